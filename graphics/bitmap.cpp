@@ -1,0 +1,179 @@
+#include "graphics/bitmap.h"
+
+#include <cassert>
+#include <cstring>
+#include <limits>
+#include <algorithm>
+#include <utility>
+
+namespace tessarine {
+
+PixelFormat PixelFormat::indexed(int bitsPerPixel)
+{
+    PixelFormat format;
+    format.bitsPerPixel = bitsPerPixel;
+    return format;
+}
+
+PixelFormat PixelFormat::rgb555() { return masked(16, 0x7C00, 0x03E0, 0x001F); }
+
+PixelFormat PixelFormat::bgr24() { return masked(24, 0xFF0000, 0x00FF00, 0x0000FF); }
+
+PixelFormat PixelFormat::xrgb32() { return masked(32, 0xFF0000, 0x00FF00, 0x0000FF); }
+
+PixelFormat PixelFormat::masked(int bitsPerPixel, std::uint32_t red, std::uint32_t green,
+                                std::uint32_t blue, std::uint32_t alpha)
+{
+    return PixelFormat{bitsPerPixel, red, green, blue, alpha};
+}
+
+namespace {
+
+std::uint32_t loadPixel(const std::uint8_t* r, int bpp, std::int32_t x)
+{
+    switch (bpp) {
+    case 1:
+    case 2:
+    case 4: {
+        const std::size_t bit = std::size_t(x) * bpp;
+        const int shift = 8 - bpp - int(bit % 8);
+        return (r[bit / 8] >> shift) & ((1u << bpp) - 1);
+    }
+    case 8: return r[x];
+    case 16: return r[2 * x] | (r[2 * x + 1] << 8);
+    case 24: return r[3 * x] | (r[3 * x + 1] << 8) | (std::uint32_t(r[3 * x + 2]) << 16);
+    default: {
+        const std::uint8_t* p = r + 4 * std::size_t(x);
+        return p[0] | (p[1] << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    }
+    }
+}
+
+void storePixel(std::uint8_t* r, int bpp, std::int32_t x, std::uint32_t value)
+{
+    if (bpp < 8) {
+        const std::size_t bit = std::size_t(x) * bpp;
+        const int shift = 8 - bpp - int(bit % 8);
+        const std::uint8_t mask = std::uint8_t(((1u << bpp) - 1) << shift);
+        r[bit / 8] = std::uint8_t((r[bit / 8] & ~mask) | ((value << shift) & mask));
+        return;
+    }
+    const int bytes = bpp / 8;
+    for (int i = 0; i < bytes; ++i)
+        r[std::size_t(x) * bytes + i] = std::uint8_t(value >> (8 * i));
+}
+
+} // namespace
+
+Bitmap::Bitmap(std::int32_t width, std::int32_t height, PixelFormat format,
+               std::vector<ColourEntry> colourTable)
+    : m_width(width), m_height(height), m_format(format), m_colourTable(std::move(colourTable))
+{
+    assert(width >= 0 && height >= 0);
+    m_stride = (std::size_t(width) * std::size_t(format.bitsPerPixel) + 31) / 32 * 4;
+    m_pixels.assign(m_stride * std::size_t(height), 0);
+    m_whiteRow.assign(m_stride, 0);
+    const std::uint32_t white = whiteValue();
+    for (std::int32_t x = 0; x < width; ++x)
+        storePixel(m_whiteRow.data(), format.bitsPerPixel, x, white);
+}
+
+std::size_t Bitmap::rowBytes() const
+{
+    return (std::size_t(m_width) * std::size_t(m_format.bitsPerPixel) + 7) / 8;
+}
+
+std::uint32_t Bitmap::pixel(std::int32_t x, std::int32_t y) const
+{
+    assert(x >= 0 && x < m_width && y >= 0 && y < m_height);
+    return loadPixel(row(y), m_format.bitsPerPixel, x);
+}
+
+void Bitmap::setPixel(std::int32_t x, std::int32_t y, std::uint32_t value)
+{
+    assert(x >= 0 && x < m_width && y >= 0 && y < m_height);
+    storePixel(row(y), m_format.bitsPerPixel, x, value);
+}
+
+std::uint32_t Bitmap::whiteValue() const
+{
+    if (!m_format.isIndexed())
+        return m_format.redMask | m_format.greenMask | m_format.blueMask;
+    std::uint32_t best = 0;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (std::size_t i = 0; i < m_colourTable.size(); ++i) {
+        const ColourEntry& c = m_colourTable[i];
+        const int dr = 255 - c.red, dg = 255 - c.green, db = 255 - c.blue;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = std::uint32_t(i);
+        }
+    }
+    return best;
+}
+
+void Bitmap::fillRowWhite(std::uint8_t* r, std::int32_t fromX) const
+{
+    const int bpp = m_format.bitsPerPixel;
+    std::size_t fromByte;
+    if (bpp >= 8) {
+        fromByte = std::size_t(fromX) * (bpp / 8);
+    } else {
+        // Pixels that share a byte with copied ones are set one at a time.
+        const std::int32_t perByte = 8 / bpp;
+        std::int32_t x = fromX;
+        for (; x < m_width && x % perByte != 0; ++x)
+            storePixel(r, bpp, x, loadPixel(m_whiteRow.data(), bpp, x));
+        fromByte = (std::size_t(x) + perByte - 1) / perByte;
+    }
+    const std::size_t end = rowBytes();
+    if (fromByte < end)
+        std::memcpy(r + fromByte, m_whiteRow.data() + fromByte, end - fromByte);
+}
+
+void Bitmap::fillWhite()
+{
+    for (std::int32_t y = 0; y < m_height; ++y)
+        fillRowWhite(row(y), 0);
+}
+
+void Bitmap::copyFrom(const Bitmap& source, std::int32_t x, std::int32_t y)
+{
+    assert(source.m_format == m_format);
+    assert(x >= 0 && y >= 0);
+    const int bpp = m_format.bitsPerPixel;
+    const std::int32_t columns =
+        x < source.m_width ? std::int32_t(std::min<std::int64_t>(m_width, std::int64_t(source.m_width) - x)) : 0;
+    const std::int64_t rowsThere = y < source.m_height ? std::int64_t(source.m_height) - y : 0;
+    const std::int32_t rows = std::int32_t(std::min<std::int64_t>(m_height, rowsThere));
+
+    const std::size_t bitOffset = std::size_t(x) * bpp;
+    const std::size_t bits = std::size_t(columns) * bpp;
+    const std::size_t bytes = (bits + 7) / 8;
+    for (std::int32_t r = 0; r < rows; ++r) {
+        std::uint8_t* out = row(r);
+        const std::uint8_t* in = source.row(y + r) + bitOffset / 8;
+        const int shift = int(bitOffset % 8);
+        if (shift == 0) {
+            std::memcpy(out, in, bytes);
+        } else {
+            // Only reached for 1, 2 and 4-bit pixels that do not start on a byte.
+            const std::size_t lastIn = (bitOffset + bits - 1) / 8 - bitOffset / 8;
+            for (std::size_t i = 0; i < bytes; ++i) {
+                unsigned value = unsigned(in[i]) << shift;
+                if (i + 1 <= lastIn)
+                    value |= in[i + 1] >> (8 - shift);
+                out[i] = std::uint8_t(value);
+            }
+        }
+        if (bits % 8 != 0)
+            out[bytes - 1] &= std::uint8_t(0xFF << (8 - bits % 8));
+        if (columns < m_width)
+            fillRowWhite(out, columns);
+    }
+    for (std::int32_t r = rows; r < m_height; ++r)
+        fillRowWhite(row(r), 0);
+}
+
+} // namespace tessarine

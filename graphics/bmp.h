@@ -1,0 +1,34 @@
+#pragma once
+
+#include "graphics/bitmap.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tessarine {
+
+// The largest picture the reader accepts: no side above 65535 pixels and no
+// more than 2^28 pixels in all (1 GiB at 32 bits per pixel).
+inline constexpr std::int64_t maxBmpSide = 65535;
+inline constexpr std::int64_t maxBmpPixels = std::int64_t(1) << 28;
+
+// Decodes a whole BMP file into a Bitmap that keeps the file's pixel format and
+// colour table. Accepts OS/2 1.x and 2.x headers and Windows headers of 40, 52,
+// 56, 108 and 124 bytes; 1, 2, 4 and 8-bit indexed, 16 and 32-bit (plain or with
+// masks), 24-bit, RLE4 and RLE8. RLE images stay indexed: pixels the stream
+// skips (with a delta or an early end of line or of bitmap) take colour-table
+// entry 0. Throws BmpError with the reason for anything it cannot decode exactly.
+Bitmap readBmp(std::span<const std::uint8_t> file);
+
+// The BMP file of a bitmap: a 14-byte file header, a 40-byte information header
+// (124 bytes where the format has alpha, so that it survives), the masks or
+// colour table the format needs and the rows bottom-up. 2-bit pixels are
+// written as 4-bit ones with the same colour table, since few readers take 2-bit.
+std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap);
+
+// Writes the same bytes as encodeBmp to an open file, straight from the
+// bitmap's rows. Throws std::system_error when a write fails.
+void writeBmp(const Bitmap& bitmap, int fd);
+
+} // namespace tessarine

@@ -1,0 +1,157 @@
+#include "graphics/bmp.h"
+
+#include <sys/uio.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <system_error>
+
+namespace tessarine {
+namespace {
+
+constexpr std::uint32_t biRgb = 0;
+constexpr std::uint32_t biBitfields = 3;
+constexpr std::uint32_t v5HeaderSize = 124;
+constexpr std::uint32_t infoHeaderSize = 40;
+constexpr std::int32_t pixelsPerMetre = 2835; // 72 dots per inch
+constexpr std::uint32_t lcsSrgb = 0x73524742; // 'sRGB'
+constexpr std::uint32_t lcsGmImages = 4;
+
+class HeaderBuilder {
+public:
+    void u16(std::uint32_t v)
+    {
+        m_bytes.push_back(std::uint8_t(v));
+        m_bytes.push_back(std::uint8_t(v >> 8));
+    }
+    void u32(std::uint32_t v)
+    {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    }
+    void zeros(std::size_t n) { m_bytes.insert(m_bytes.end(), n, 0); }
+    std::vector<std::uint8_t> take() { return std::move(m_bytes); }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
+bool needsMasks(const PixelFormat& f)
+{
+    if (f.bitsPerPixel == 16)
+        return f != PixelFormat::rgb555();
+    if (f.bitsPerPixel == 32)
+        return f != PixelFormat::xrgb32();
+    return false;
+}
+
+// A 2-bit bitmap is written as a 4-bit one with the same colour table.
+Bitmap widenedTo4Bits(const Bitmap& bitmap)
+{
+    Bitmap wide(bitmap.width(), bitmap.height(), PixelFormat::indexed(4), bitmap.colourTable());
+    for (std::int32_t y = 0; y < bitmap.height(); ++y)
+        for (std::int32_t x = 0; x < bitmap.width(); ++x)
+            wide.setPixel(x, y, bitmap.pixel(x, y));
+    return wide;
+}
+
+std::vector<std::uint8_t> headersOf(const Bitmap& bitmap)
+{
+    const PixelFormat& f = bitmap.format();
+    const bool alpha = f.hasAlpha();
+    const bool masks = needsMasks(f);
+    const std::uint32_t headerSize = alpha ? v5HeaderSize : infoHeaderSize;
+    const std::uint32_t maskBytes = masks && !alpha ? 12 : 0;
+    const std::uint32_t tableEntries = f.isIndexed() ? std::uint32_t(bitmap.colourTable().size()) : 0;
+    const std::uint32_t pixelOffset = 14 + headerSize + maskBytes + 4 * tableEntries;
+    const std::uint64_t imageSize = std::uint64_t(bitmap.stride()) * std::uint64_t(bitmap.height());
+
+    HeaderBuilder b;
+    b.u16('B' | ('M' << 8));
+    b.u32(std::uint32_t(std::min<std::uint64_t>(pixelOffset + imageSize, UINT32_MAX)));
+    b.u32(0);
+    b.u32(pixelOffset);
+
+    b.u32(headerSize);
+    b.u32(std::uint32_t(bitmap.width()));
+    b.u32(std::uint32_t(bitmap.height()));
+    b.u16(1);
+    b.u16(std::uint32_t(f.bitsPerPixel));
+    b.u32(masks ? biBitfields : biRgb);
+    b.u32(std::uint32_t(std::min<std::uint64_t>(imageSize, UINT32_MAX)));
+    b.u32(pixelsPerMetre);
+    b.u32(pixelsPerMetre);
+    b.u32(tableEntries);
+    b.u32(0);
+    if (alpha || masks) {
+        b.u32(f.redMask);
+        b.u32(f.greenMask);
+        b.u32(f.blueMask);
+    }
+    if (alpha) {
+        b.u32(f.alphaMask);
+        b.u32(lcsSrgb);
+        b.zeros(36 + 12); // colour-space endpoints and gammas, unused for sRGB
+        b.u32(lcsGmImages);
+        b.zeros(12); // no profile
+    }
+    for (std::uint32_t i = 0; i < tableEntries; ++i) {
+        const ColourEntry& c = bitmap.colourTable()[i];
+        b.u32(c.blue | (c.green << 8) | (std::uint32_t(c.red) << 16));
+    }
+    return b.take();
+}
+
+void writeAll(int fd, iovec* vectors, int count)
+{
+    while (count > 0) {
+        const ssize_t written = ::writev(fd, vectors, std::min(count, IOV_MAX));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(errno, std::generic_category());
+        }
+        std::size_t left = std::size_t(written);
+        while (count > 0 && left >= vectors->iov_len) {
+            left -= vectors->iov_len;
+            ++vectors;
+            --count;
+        }
+        if (count > 0) {
+            vectors->iov_base = static_cast<std::uint8_t*>(vectors->iov_base) + left;
+            vectors->iov_len -= left;
+        }
+    }
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap)
+{
+    if (bitmap.format().bitsPerPixel == 2)
+        return encodeBmp(widenedTo4Bits(bitmap));
+    std::vector<std::uint8_t> file = headersOf(bitmap);
+    const std::size_t headers = file.size();
+    const std::size_t stride = bitmap.stride();
+    file.resize(headers + stride * std::size_t(bitmap.height()));
+    for (std::int32_t i = 0; i < bitmap.height(); ++i)
+        std::memcpy(file.data() + headers + std::size_t(i) * stride, bitmap.row(bitmap.height() - 1 - i), stride);
+    return file;
+}
+
+void writeBmp(const Bitmap& bitmap, int fd)
+{
+    if (bitmap.format().bitsPerPixel == 2)
+        return writeBmp(widenedTo4Bits(bitmap), fd);
+    std::vector<std::uint8_t> headers = headersOf(bitmap);
+    std::vector<iovec> vectors;
+    vectors.reserve(std::size_t(bitmap.height()) + 1);
+    vectors.push_back({headers.data(), headers.size()});
+    for (std::int32_t y = bitmap.height() - 1; y >= 0; --y)
+        vectors.push_back({const_cast<std::uint8_t*>(bitmap.row(y)), bitmap.stride()});
+    writeAll(fd, vectors.data(), int(vectors.size()));
+}
+
+} // namespace tessarine

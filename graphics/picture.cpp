@@ -1,0 +1,69 @@
+#include "graphics/picture.h"
+
+#include "graphics/bmp.h"
+#include "graphics/byte_reader.h"
+#include "graphics/error.h"
+#include "graphics/file_bytes.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tessarine {
+namespace {
+
+std::string lowerExtension(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return extension;
+}
+
+bool looksLikeIcon(const ByteReader& in)
+{
+    return in.has(0, 6) && in.u16(0) == 0 && in.u16(2) == 1 && in.u16(4) > 0;
+}
+
+bool looksLikeEnhancedMetafile(const ByteReader& in)
+{
+    constexpr std::uint32_t emrHeader = 1;
+    constexpr std::uint32_t emfSignature = 0x464D4520; // " EMF"
+    return in.has(0, 44) && in.u32(0) == emrHeader && in.u32(40) == emfSignature;
+}
+
+bool looksLikeMetafile(const ByteReader& in)
+{
+    constexpr std::uint32_t placeableKey = 0x9AC6CDD7;
+    if (in.has(0, 4) && in.u32(0) == placeableKey)
+        return true;
+    // A plain metafile header: type 1 (memory) or 2 (disk), 9 words long.
+    return in.has(0, 18) && (in.u16(0) == 1 || in.u16(0) == 2) && in.u16(2) == 9;
+}
+
+} // namespace
+
+Bitmap loadPicture(const std::string& path)
+{
+    const std::string extension = lowerExtension(path);
+    const bool bmp = extension == "bmp";
+    const bool vector = extension == "ico" || extension == "emf" || extension == "wmf";
+    if (!bmp && !vector)
+        throw LoadError("\"" + path + "\" is not a picture kind that can be opened");
+    const std::vector<std::uint8_t> bytes = readFileBytes(path);
+    if (bmp)
+        return readBmp(bytes);
+
+    const ByteReader in(bytes);
+    const bool fits = extension == "ico"   ? looksLikeIcon(in)
+                      : extension == "emf" ? looksLikeEnhancedMetafile(in)
+                                           : looksLikeMetafile(in);
+    if (!fits)
+        throw LoadError("\"" + path + "\" is not a valid ." + extension + " file");
+    return Bitmap();
+}
+
+} // namespace tessarine

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "graphics/bitmap.h"
+
+#include <string>
+
+namespace tessarine {
+
+// Loads a picture by its file name's extension, in any letter case: "bmp" goes
+// to the BMP reader; "ico", "emf" and "wmf" load once their header looks right,
+// and since they are not bitmaps they give an empty 0 x 0 bitmap. Any other
+// extension, a file that cannot be read, or one the reader refuses throws
+// LoadError with the reason.
+Bitmap loadPicture(const std::string& path);
+
+} // namespace tessarine

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "graphics/bitmap.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tessarine::test {
+
+struct FormatCase {
+    std::string name;
+    PixelFormat format;
+    std::vector<ColourEntry> colourTable;
+};
+
+inline void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+// One case for each pixel format the writer keeps.
+std::vector<FormatCase> allFormats();
+
+// A bitmap whose pixels are all different where the format allows, in range
+// for its colour table and masks, and never all white.
+Bitmap patternedBitmap(std::int32_t width, std::int32_t height, const FormatCase& format,
+                       std::uint32_t seed = 1);
+
+} // namespace tessarine::test

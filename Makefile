@@ -31,6 +31,10 @@ run: build
 	@echo "The window is not built yet; use the core's tests with 'make test'." >&2
 	@exit 1
 
+bench: build
+	@command -v python3 > /dev/null || { sudo=""; [ "$$(id -u)" = 0 ] || sudo=sudo; $$sudo apt-get install -y -qq python3; }
+	python3 bench/run.py --build $(BUILD_DIR)
+
 # The core and its tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps
 	@cmake -S . -B $(ASAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARINE_SANITIZE=ON > /dev/null

@@ -71,7 +71,7 @@ Bitmap::Bitmap(std::int32_t width, std::int32_t height, PixelFormat format,
 {
     assert(width >= 0 && height >= 0);
     m_stride = (std::size_t(width) * std::size_t(format.bitsPerPixel) + 31) / 32 * 4;
-    m_pixels.assign(m_stride * std::size_t(height), 0);
+    m_pixels = ByteBuffer(m_stride * std::size_t(height));
     m_whiteRow.assign(m_stride, 0);
     const std::uint32_t white = whiteValue();
     for (std::int32_t x = 0; x < width; ++x)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphics/byte_buffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -82,7 +84,7 @@ private:
     PixelFormat m_format;
     std::vector<ColourEntry> m_colourTable;
     std::size_t m_stride = 0;
-    std::vector<std::uint8_t> m_pixels;
+    ByteBuffer m_pixels;
     std::vector<std::uint8_t> m_whiteRow;
 };
 

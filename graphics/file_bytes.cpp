@@ -35,7 +35,7 @@ private:
 
 } // namespace
 
-std::vector<std::uint8_t> readFileBytes(const std::string& path)
+ByteBuffer readFileBytes(const std::string& path)
 {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
@@ -46,14 +46,12 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path)
     if (!S_ISREG(info.st_mode))
         throw LoadError("\"" + path + "\" is not a regular file");
 
-    std::vector<std::uint8_t> bytes;
-    std::size_t size = 0;
     // The size fstat gives is a first guess; a file that grows or shrinks while
     // it is read is read to its real end.
-    std::size_t capacity = std::size_t(info.st_size) + 1;
+    ByteBuffer bytes(std::size_t(info.st_size) + 1);
+    std::size_t size = 0;
     for (;;) {
-        bytes.resize(capacity);
-        const ssize_t got = ::read(file.get(), bytes.data() + size, capacity - size);
+        const ssize_t got = ::read(file.get(), bytes.data() + size, bytes.size() - size);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -62,10 +60,10 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path)
         if (got == 0)
             break;
         size += std::size_t(got);
-        if (size == capacity)
-            capacity *= 2;
+        if (size == bytes.size())
+            bytes.grow(2 * size);
     }
-    bytes.resize(size);
+    bytes.truncate(size);
     return bytes;
 }
 

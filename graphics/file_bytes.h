@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstdint>
+#include "graphics/byte_buffer.h"
+
 #include <string>
-#include <vector>
 
 namespace tessarine {
 
 // The whole content of a file. Throws LoadError naming the path and the
 // system's reason when it cannot be read.
-std::vector<std::uint8_t> readFileBytes(const std::string& path);
+ByteBuffer readFileBytes(const std::string& path);
 
 } // namespace tessarine

@@ -53,7 +53,7 @@ Bitmap loadPicture(const std::string& path)
     const bool vector = extension == "ico" || extension == "emf" || extension == "wmf";
     if (!bmp && !vector)
         throw LoadError("\"" + path + "\" is not a picture kind that can be opened");
-    const std::vector<std::uint8_t> bytes = readFileBytes(path);
+    const ByteBuffer bytes = readFileBytes(path);
     if (bmp)
         return readBmp(bytes);
 

@@ -84,7 +84,8 @@ TEST_P(RoundTrip, WritingToAFileGivesTheEncodedBytes)
     ASSERT_GE(fd, 0);
     writeBmp(bitmap, fd);
     ::close(fd);
-    EXPECT_EQ(readFileBytes(path), encodeBmp(bitmap));
+    const ByteBuffer written = readFileBytes(path);
+    EXPECT_EQ(std::vector<std::uint8_t>(written.data(), written.data() + written.size()), encodeBmp(bitmap));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, testing::ValuesIn(test::allFormats()),

@@ -27,7 +27,7 @@ class BmpSuite : public testing::TestWithParam<SuiteCase> {};
 TEST_P(BmpSuite, DecodesToItsReferenceOrIsRefused)
 {
     const SuiteCase& c = GetParam();
-    const std::vector<std::uint8_t> bytes = readFileBytes(suite + "/" + c.file);
+    const ByteBuffer bytes = readFileBytes(suite + "/" + c.file);
     if (c.reference == nullptr) {
         try {
             readBmp(bytes);

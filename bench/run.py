@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Whole-process benchmark: contenders run side by side in interleaved rounds.
+
+Each suite makes its inputs deterministically in a temporary directory, runs
+every contender once per round (clearing the output folder before each run,
+untimed), and prints per contender the median wall time, the range, the ratio
+to the suite's baseline and the peak resident memory.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def run_once(argv, env=None):
+    """Runs argv, returning (seconds, peak RSS in KiB)."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, env=env)
+    _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.exit(f"benchmark: {' '.join(argv)} failed with status {proc.returncode}")
+    return elapsed, usage.ru_maxrss
+
+
+def clear(folder):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+
+
+def measure(title, contenders, baseline, out_dir, rounds, note=""):
+    """contenders: list of (name, argv, env). Prints one table."""
+    times = {name: [] for name, _, _ in contenders}
+    peaks = {name: 0 for name, _, _ in contenders}
+    for _ in range(rounds):
+        for name, argv, env in contenders:
+            clear(out_dir)
+            os.sync()
+            seconds, rss = run_once(argv, env)
+            times[name].append(seconds)
+            peaks[name] = max(peaks[name], rss)
+    base = statistics.median(times[baseline])
+    print(f"\n{title}{note}  ({rounds} rounds, ratio to {baseline})")
+    print(f"  {'contender':<18} {'median ms':>10} {'min-max ms':>17} {'ratio':>7} {'peak MiB':>9}")
+    for name, _, _ in contenders:
+        t = times[name]
+        med = statistics.median(t)
+        print(f"  {name:<18} {med * 1000:>10.1f} {min(t) * 1000:>8.1f}-{max(t) * 1000:<8.1f} "
+              f"{med / base:>7.2f} {peaks[name] / 1024:>9.1f}")
+    return times
+
+
+def codec_suite(build, work, rounds):
+    sheet = os.path.join(work, "sheet4096.bmp")
+    subprocess.run([os.path.join(build, "bench", "make_sheet"), "4096", "4096", "bgr24", sheet], check=True)
+    out = os.path.join(work, "out")
+    target = os.path.join(out, "copy.bmp")
+    measure("Read and write a 4096 x 4096 24-bit BMP (48 MiB)",
+            [("cp", ["cp", sheet, target], None),
+             ("tessarine codec", [os.path.join(build, "bench", "bench_codec"), sheet, target], None)],
+            "cp", out, rounds)
+
+
+SUITES = {"codec": codec_suite}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", default="build", help="the CMake build folder")
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("suites", nargs="*", default=list(SUITES))
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="tessarine-bench-")
+    try:
+        for name in args.suites:
+            SUITES[name](os.path.abspath(args.build), work, args.rounds)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

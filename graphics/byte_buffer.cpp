@@ -1,0 +1,93 @@
+#include "graphics/byte_buffer.h"
+
+#include <sys/mman.h>
+
+#include <cassert>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace tessarine {
+namespace {
+
+constexpr std::size_t hugePage = std::size_t(2) << 20;
+
+} // namespace
+
+ByteBuffer::ByteBuffer(std::size_t size) : m_size(size)
+{
+    if (size < hugePage) {
+        m_data = static_cast<std::uint8_t*>(std::calloc(size ? size : 1, 1));
+        if (m_data == nullptr)
+            throw std::bad_alloc();
+        return;
+    }
+    // Over-map by one huge page so that the buffer can start on a boundary.
+    const std::size_t rounded = (size + hugePage - 1) / hugePage * hugePage;
+    const std::size_t length = rounded + hugePage;
+    void* raw = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + hugePage - 1) / hugePage * hugePage;
+    if (aligned > start)
+        ::munmap(raw, aligned - start);
+    const std::uintptr_t end = start + length;
+    if (end > aligned + rounded)
+        ::munmap(reinterpret_cast<void*>(aligned + rounded), end - (aligned + rounded));
+    m_data = reinterpret_cast<std::uint8_t*>(aligned);
+    m_mapped = rounded;
+    ::madvise(m_data, m_mapped, MADV_HUGEPAGE);
+}
+
+ByteBuffer::ByteBuffer(const ByteBuffer& other) : ByteBuffer(other.m_size)
+{
+    if (other.m_size)
+        std::memcpy(m_data, other.m_data, other.m_size);
+}
+
+ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_mapped(std::exchange(other.m_mapped, 0))
+{
+}
+
+ByteBuffer& ByteBuffer::operator=(ByteBuffer other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_mapped, other.m_mapped);
+    return *this;
+}
+
+ByteBuffer::~ByteBuffer()
+{
+    if (m_mapped)
+        ::munmap(m_data, m_mapped);
+    else
+        std::free(m_data);
+}
+
+void ByteBuffer::grow(std::size_t size)
+{
+    assert(size >= m_size);
+    ByteBuffer bigger(size);
+    if (m_size)
+        std::memcpy(bigger.m_data, m_data, m_size);
+    *this = std::move(bigger);
+}
+
+void ByteBuffer::truncate(std::size_t size)
+{
+    assert(size <= m_size);
+    m_size = size;
+}
+
+bool ByteBuffer::operator==(const ByteBuffer& other) const
+{
+    return m_size == other.m_size && (m_size == 0 || std::memcmp(m_data, other.m_data, m_size) == 0);
+}
+
+} // namespace tessarine

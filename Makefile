@@ -4,7 +4,7 @@ ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
 # Everything the build, the tests and the benchmark need, from Debian's packages.
-DEBIAN_PACKAGES := cmake g++ make libgtest-dev libpng-dev
+DEBIAN_PACKAGES := cmake g++ make libgtest-dev libpng-dev libcli11-dev
 
 .PHONY: deps configure build test run asan bench clean
 

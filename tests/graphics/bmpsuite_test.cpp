@@ -22,6 +22,8 @@ struct SuiteCase {
     const char* reference;
 };
 
+void PrintTo(const SuiteCase& c, std::ostream* os) { *os << c.file; }
+
 class BmpSuite : public testing::TestWithParam<SuiteCase> {};
 
 TEST_P(BmpSuite, DecodesToItsReferenceOrIsRefused)

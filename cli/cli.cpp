@@ -1,0 +1,157 @@
+#include "cli/cli.h"
+
+#include "cli/terminal_progress.h"
+#include "frame_export/break_bitmap.h"
+#include "frame_export/break_command.h"
+#include "frame_export/messages.h"
+#include "graphics/error.h"
+#include "graphics/picture.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <optional>
+
+namespace tessarine {
+namespace {
+
+constexpr const char* programName = "tessarine-break";
+
+struct Options {
+    std::string source;
+    int frameWidth = 0;
+    int frameHeight = 0;
+    std::string destination;
+    std::string pattern;
+    int firstIndex = 1;
+    bool dryRun = false;
+    bool quiet = false;
+    bool widthGiven = false;
+    bool heightGiven = false;
+    bool destinationGiven = false;
+    bool patternGiven = false;
+};
+
+// Parses the arguments; an exit status instead when the run ends here (help,
+// version or bad usage).
+std::optional<int> parse(const std::vector<std::string>& args, Options& options, std::ostream& out,
+                         std::ostream& err)
+{
+    CLI::App app("Cuts a BMP sprite sheet into frames and writes each as a numbered BMP file.", programName);
+    app.set_version_flag("--version", std::string(programName) + " " + TESSARINE_VERSION);
+    const auto* width = app.add_option("-W,--width", options.frameWidth,
+                                       "frame width in pixels, 1..65535 (default: the source's height)")
+                            ->check(CLI::Range(1, 65535))
+                            ->option_text("N");
+    const auto* height = app.add_option("-H,--height", options.frameHeight,
+                                        "frame height in pixels, 1..65535 (default: the source's height)")
+                             ->check(CLI::Range(1, 65535))
+                             ->option_text("N");
+    const auto* destination =
+        app.add_option("-o,--out", options.destination,
+                       "destination directory, made if missing (default: the source's directory)")
+            ->option_text("DIR");
+    const auto* pattern =
+        app.add_option("-p,--pattern", options.pattern,
+                       "name pattern; its last run of '#' is the zero-padded index "
+                       "(default: the source's name without extension, a blank and \"##\")")
+            ->option_text("P");
+    app.add_option("-s,--start", options.firstIndex, "first index, 0..65535 (default: 1)")
+        ->check(CLI::Range(0, 65535))
+        ->option_text("N");
+    app.add_flag("-n,--dry-run", options.dryRun,
+                 "print one line per frame, INDEX<TAB>X<TAB>Y<TAB>FILE, and write nothing");
+    app.add_flag("-q,--quiet", options.quiet, "no progress bar and no summary");
+    app.add_option("SOURCE", options.source, "the sprite sheet, a BMP file")->required()->option_text(" ");
+
+    // CLI11 takes the arguments last first, without the program name.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    if (!reversed.empty())
+        reversed.pop_back();
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        out << app.version() << '\n';
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        err << programName << ": " << e.what() << "\nRun with --help for more information.\n";
+        return 2;
+    }
+    options.widthGiven = bool(*width);
+    options.heightGiven = bool(*height);
+    options.destinationGiven = bool(*destination);
+    options.patternGiven = bool(*pattern);
+    return std::nullopt;
+}
+
+void dryRun(const Bitmap& source, const std::string& nameTemplate, const Options& options, std::ostream& out)
+{
+    FrameNames names(nameTemplate);
+    const BreakPlan plan = planRun(source, names, std::uint16_t(options.frameWidth),
+                                   std::uint16_t(options.frameHeight), 0);
+    for (FrameScan scan(plan); !scan.done(); scan.advance()) {
+        const auto index = std::uint16_t(options.firstIndex + int(scan.index()));
+        out << index << '\t' << scan.x() << '\t' << scan.y() << '\t' << names.name(index) << '\n';
+    }
+}
+
+int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
+{
+    Bitmap source;
+    try {
+        source = loadPicture(options.source);
+    } catch (const LoadError& e) {
+        err << programName << ": " << messages::invalidImage << options.source << "\n(" << e.what() << ")\n";
+        return 1;
+    }
+    const SourceDefaults defaults = defaultsFor(options.source);
+    if (!options.destinationGiven)
+        options.destination = defaults.destination;
+    if (!options.patternGiven)
+        options.pattern = defaults.pattern;
+    if (!options.heightGiven)
+        options.frameHeight = source.height();
+    if (!options.widthGiven)
+        options.frameWidth = source.height();
+
+    try {
+        if (options.dryRun) {
+            dryRun(source, buildNameTemplate(options.destination, options.pattern), options, out);
+            return 0;
+        }
+        const std::string nameTemplate = prepareBreak(options.destination, options.pattern);
+        NoProgress silent;
+        std::optional<TerminalProgress> bar;
+        if (errIsTerminal && !options.quiet)
+            bar.emplace(err);
+        ProgressSink& progress = bar ? static_cast<ProgressSink&>(*bar) : silent;
+        const auto frameWidth = std::uint16_t(options.frameWidth);
+        const auto frameHeight = std::uint16_t(options.frameHeight);
+        BreakBitmap(source, nameTemplate, frameWidth, frameHeight, std::uint16_t(options.firstIndex), 0, progress);
+        bar.reset();
+        if (!options.quiet) {
+            const BreakPlan plan = PlanBreak(source.width(), source.height(), frameWidth, frameHeight);
+            out << plan.count << (plan.count == 1 ? " frame" : " frames") << " written to "
+                << options.destination << '\n';
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        err << programName << ": " << e.what() << '\n';
+        return 1;
+    }
+}
+
+} // namespace
+
+int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal)
+{
+    Options options;
+    if (const std::optional<int> status = parse(args, options, out, err))
+        return *status;
+    return run(options, out, err, errIsTerminal);
+}
+
+} // namespace tessarine

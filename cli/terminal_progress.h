@@ -1,0 +1,36 @@
+#pragma once
+
+#include "frame_export/progress.h"
+
+#include <chrono>
+#include <ostream>
+
+namespace tessarine {
+
+// A one-line bar on a terminal: frames done of the total and the rate, redrawn
+// at most five times a second and once more at the end. The line is ended when
+// the bar goes, so that a message after it starts on a line of its own.
+class TerminalProgress : public ProgressSink {
+public:
+    explicit TerminalProgress(std::ostream& out) : m_out(out) {}
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+    ~TerminalProgress() override;
+
+    void setMinimum(int minimum) override { m_minimum = minimum; }
+    void setMaximum(int maximum) override;
+    void setPosition(int position) override;
+
+private:
+    void draw(int position);
+
+    using Clock = std::chrono::steady_clock;
+    std::ostream& m_out;
+    int m_minimum = 0;
+    int m_maximum = 0;
+    Clock::time_point m_start;
+    Clock::time_point m_lastDraw;
+    bool m_drawn = false;
+};
+
+} // namespace tessarine

@@ -1,0 +1,61 @@
+#include "frame_export/break_command.h"
+
+#include "frame_export/messages.h"
+#include "graphics/error.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace tessarine {
+
+SourceDefaults defaultsFor(const std::string& sourcePath)
+{
+    const std::size_t slash = sourcePath.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = sourcePath.substr(nameStart);
+    if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos)
+        name.erase(dot);
+    return {nameStart == 0 ? "./" : sourcePath.substr(0, nameStart), name + " ##"};
+}
+
+bool CanWriteFile(const std::string& fileName)
+{
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(fileName.c_str());
+        return true;
+    }
+    if (errno != EEXIST)
+        return false;
+    const std::size_t slash = fileName.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string buildNameTemplate(const std::string& destination, const std::string& pattern)
+{
+    std::string nameTemplate = destination;
+    if (nameTemplate.empty() || nameTemplate.back() != '/')
+        nameTemplate += '/';
+    return nameTemplate + pattern + ".bmp";
+}
+
+std::string prepareBreak(const std::string& destination, const std::string& pattern)
+{
+    if (destination.empty())
+        throw Failure(messages::unableToCreateDirectory);
+    // A failure here shows in the probe below, with the template named.
+    std::error_code ignored;
+    std::filesystem::create_directories(destination, ignored);
+    const std::string nameTemplate = buildNameTemplate(destination, pattern);
+    if (!CanWriteFile(nameTemplate))
+        throw Refusal(messages::destinationNotWritable(nameTemplate));
+    return nameTemplate;
+}
+
+} // namespace tessarine

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace tessarine {
+
+// What opening a sheet fills in: its folder with a trailing '/' ("./" for a
+// bare file name) and its name without the extension, a blank and "##".
+struct SourceDefaults {
+    std::string destination;
+    std::string pattern;
+};
+SourceDefaults defaultsFor(const std::string& sourcePath);
+
+// True when a file of that name could be created. It makes the file
+// exclusively and deletes it again; where the name exists already, it never
+// opens it, and answers whether its folder is writable instead.
+bool CanWriteFile(const std::string& fileName);
+
+// The destination, a '/' where it does not end in one, the pattern as typed
+// and ".bmp": the template every frame's name is expanded from.
+std::string buildNameTemplate(const std::string& destination, const std::string& pattern);
+
+// The steps of the break command before any frame is cut: makes the
+// destination with its missing parents, builds the name template and probes
+// it. Returns the template. Throws Failure "Unable to create directory" for an
+// empty destination and Refusal "Destination directory is not writable!..."
+// when the probe fails.
+std::string prepareBreak(const std::string& destination, const std::string& pattern);
+
+} // namespace tessarine

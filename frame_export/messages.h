@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The program's own refusals and messages, word for word as the user sees them.
+namespace tessarine::messages {
+
+inline constexpr const char* zeroFrameSize =
+    "Huh? You want to make frames of zero width or height? Great idea! :P";
+inline constexpr const char* noFrames = "No frames can be taken from this image with the specified settings";
+inline constexpr const char* noNumberSlot =
+    "The file-name pattern has no '#' for the frame number, so every frame would overwrite the same file.";
+inline constexpr const char* unableToCreateDirectory = "Unable to create directory";
+inline constexpr const char* invalidImage = "Invalid image! It should be only a bitmap.\n\n";
+
+inline std::string tooManyFrames(std::int64_t count)
+{
+    return "Too many frames: these settings give " + std::to_string(count) +
+           " frames, and one run can number at most 65536.";
+}
+
+inline std::string destinationNotWritable(const std::string& nameTemplate)
+{
+    return "Destination directory is not writable!\n\n" + nameTemplate;
+}
+
+inline std::string cannotCreateFile(const std::string& fileName, const std::string& reason)
+{
+    return "Cannot create file \"" + fileName + "\". " + reason;
+}
+
+} // namespace tessarine::messages

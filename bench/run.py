@@ -66,7 +66,40 @@ def codec_suite(build, work, rounds):
             "cp", out, rounds)
 
 
-SUITES = {"codec": codec_suite}
+SHEETS = [
+    # (name, width, height, format, frame width, frame height)
+    ("4096x4096 24-bit, 64x64", 4096, 4096, "bgr24", 64, 64),
+    ("8192x8192 24-bit, 128x128", 8192, 8192, "bgr24", 128, 128),
+    ("2048x2048 8-bit, 32x32", 2048, 2048, "indexed8", 32, 32),
+    ("300x200 24-bit, 1x1", 300, 200, "bgr24", 1, 1),
+    ("16384x256 32-bit alpha, 256x256", 16384, 256, "argb32", 256, 256),
+]
+
+
+def break_suite(build, work, rounds):
+    here = os.path.dirname(os.path.abspath(__file__))
+    magick_env = dict(os.environ, MAGICK_CONFIGURE_PATH=os.path.join(here, "imagemagick"))
+    out = os.path.join(work, "out")
+    for name, width, height, kind, fw, fh in SHEETS:
+        sheet = os.path.join(work, "sheet.bmp")
+        subprocess.run([os.path.join(build, "bench", "make_sheet"), str(width), str(height), kind, sheet],
+                       check=True)
+        frames = (width // fw) * (height // fh)
+        contenders = [
+            ("floor", [os.path.join(build, "bench", "bench_floor"), sheet, str(fw), str(fh), out], None),
+            ("tessarine-break", [os.path.join(build, "cli", "tessarine-break"), "-q", "-W", str(fw), "-H", str(fh),
+                                 "-p", "f_#####", "-o", out, sheet], None),
+            ("Pillow", [sys.executable, os.path.join(here, "pillow_break.py"), sheet, str(fw), str(fh), out], None),
+            ("ImageMagick", ["/usr/bin/convert", sheet, "-crop", f"{fw}x{fh}", "+repage", "+adjoin",
+                             os.path.join(out, "f_%04d.bmp")], magick_env),
+        ]
+        size_mib = os.path.getsize(sheet) / 2**20
+        measure(f"{name}: {frames} frames", contenders, "floor", out, rounds,
+                note=f" (sheet {size_mib:.1f} MiB)")
+        os.remove(sheet)
+
+
+SUITES = {"codec": codec_suite, "break": break_suite}
 
 
 def main():

@@ -16,29 +16,70 @@ namespace {
 // Temporary names are unique within the process; O_EXCL keeps them from
 // touching a file another process left, and a clash only moves on to the next.
 std::atomic<unsigned long long> temporaryCounter{0};
+const pid_t processId = ::getpid();
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
 
 void temporaryName(const std::string& path, std::string& out)
 {
     const std::size_t slash = path.find_last_of('/');
     out.assign(path, 0, slash == std::string::npos ? 0 : slash + 1);
     out += ".tessarine-";
-    out += std::to_string(::getpid());
+    out += std::to_string(processId);
     out += '-';
     out += std::to_string(temporaryCounter.fetch_add(1));
     out += ".tmp";
+}
+
+// An unnamed file is linked through /proc, which needs no privilege; linking
+// the descriptor itself is quicker but only allowed to some, so it is tried
+// until it is refused once.
+const bool procLinks = ::access("/proc/self/fd", X_OK) == 0;
+std::atomic<bool> emptyPathLinks{true};
+
+bool unnamedFilesUsable(int error) { return error != EOPNOTSUPP && error != EISDIR && error != EINVAL; }
+
+// Links the unnamed file as `name`; false with errno set when it cannot.
+bool linkDescriptor(int fd, const std::string& name)
+{
+    if (emptyPathLinks.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM)
+            return false;
+        // Not allowed here (ENOENT is what Linux answers then): use /proc from now on.
+        emptyPathLinks.store(false, std::memory_order_relaxed);
+    }
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 } // namespace
 
 AtomicFile::AtomicFile(const std::string& path) : m_path(path)
 {
+    if (procLinks) {
+        m_fd = ::open(folderOf(m_path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            m_unnamed = true;
+            return;
+        }
+        if (unnamedFilesUsable(errno))
+            fail(errno);
+    }
     for (;;) {
         temporaryName(m_path, m_temporary);
         m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0)
             return;
-        if (errno != EEXIST && errno != EINTR)
+        if (errno != EEXIST && errno != EINTR) {
+            m_temporary.clear();
             fail(errno);
+        }
     }
 }
 
@@ -55,15 +96,40 @@ void AtomicFile::fail(int error)
     throw Failure(messages::cannotCreateFile(m_path, std::strerror(error)));
 }
 
+bool AtomicFile::linkUnnamed()
+{
+    if (linkDescriptor(m_fd, m_path))
+        return true;
+    if (errno != EEXIST)
+        fail(errno);
+    // The name is taken: link under a temporary name and rename over it.
+    for (;;) {
+        temporaryName(m_path, m_temporary);
+        if (linkDescriptor(m_fd, m_temporary))
+            return false;
+        if (errno != EEXIST) {
+            m_temporary.clear();
+            fail(errno);
+        }
+    }
+}
+
+void AtomicFile::renameOver()
+{
+    if (::rename(m_temporary.c_str(), m_path.c_str()) != 0)
+        fail(errno);
+    m_temporary.clear();
+}
+
 void AtomicFile::commit()
 {
+    const bool named = m_unnamed ? linkUnnamed() : false;
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0)
         fail(errno);
-    if (::rename(m_temporary.c_str(), m_path.c_str()) != 0)
-        fail(errno);
-    m_temporary.clear();
+    if (!named)
+        renameOver();
 }
 
 } // namespace tessarine

@@ -65,17 +65,57 @@ void storePixel(std::uint8_t* r, int bpp, std::int32_t x, std::uint32_t value)
 
 } // namespace
 
+std::size_t Bitmap::strideFor(std::int32_t width, int bitsPerPixel)
+{
+    return (std::size_t(width) * std::size_t(bitsPerPixel) + 31) / 32 * 4;
+}
+
 Bitmap::Bitmap(std::int32_t width, std::int32_t height, PixelFormat format,
                std::vector<ColourEntry> colourTable)
     : m_width(width), m_height(height), m_format(format), m_colourTable(std::move(colourTable))
 {
     assert(width >= 0 && height >= 0);
-    m_stride = (std::size_t(width) * std::size_t(format.bitsPerPixel) + 31) / 32 * 4;
+    m_stride = strideFor(width, format.bitsPerPixel);
     m_pixels = ByteBuffer(m_stride * std::size_t(height));
+    m_step = std::ptrdiff_t(m_stride);
+    buildWhiteRow();
+}
+
+void Bitmap::buildWhiteRow()
+{
     m_whiteRow.assign(m_stride, 0);
     const std::uint32_t white = whiteValue();
-    for (std::int32_t x = 0; x < width; ++x)
-        storePixel(m_whiteRow.data(), format.bitsPerPixel, x, white);
+    for (std::int32_t x = 0; x < m_width; ++x)
+        storePixel(m_whiteRow.data(), m_format.bitsPerPixel, x, white);
+}
+
+Bitmap Bitmap::adopt(std::int32_t width, std::int32_t height, PixelFormat format,
+                     std::vector<ColourEntry> colourTable, ByteBuffer storage, std::size_t offset, bool bottomUp)
+{
+    Bitmap bitmap;
+    bitmap.m_width = width;
+    bitmap.m_height = height;
+    bitmap.m_format = format;
+    bitmap.m_colourTable = std::move(colourTable);
+    bitmap.m_stride = strideFor(width, format.bitsPerPixel);
+    assert(offset + bitmap.m_stride * std::size_t(height) <= storage.size());
+    bitmap.m_pixels = std::move(storage);
+    const auto stride = std::ptrdiff_t(bitmap.m_stride);
+    bitmap.m_step = bottomUp ? -stride : stride;
+    bitmap.m_top = std::ptrdiff_t(offset) + (bottomUp ? stride * (height - 1) : 0);
+    bitmap.buildWhiteRow();
+    return bitmap;
+}
+
+bool Bitmap::operator==(const Bitmap& other) const
+{
+    if (m_width != other.m_width || m_height != other.m_height || m_format != other.m_format ||
+        m_colourTable != other.m_colourTable)
+        return false;
+    for (std::int32_t y = 0; y < m_height; ++y)
+        if (std::memcmp(row(y), other.row(y), rowBytes()) != 0)
+            return false;
+    return true;
 }
 
 std::size_t Bitmap::rowBytes() const

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 namespace tessarine {
@@ -47,6 +46,14 @@ public:
     Bitmap(std::int32_t width, std::int32_t height, PixelFormat format,
            std::vector<ColourEntry> colourTable = {});
 
+    // A bitmap over rows that already sit in `storage` from `offset` on,
+    // `stride()` bytes apart and bottom row first when `bottomUp`, as in a BMP
+    // file, so that a sheet read from disk is not copied again. The caller
+    // has checked that the rows fit and that their padding is zero.
+    static Bitmap adopt(std::int32_t width, std::int32_t height, PixelFormat format,
+                        std::vector<ColourEntry> colourTable, ByteBuffer storage, std::size_t offset,
+                        bool bottomUp);
+
     std::int32_t width() const { return m_width; }
     std::int32_t height() const { return m_height; }
     bool isEmpty() const { return m_width == 0 || m_height == 0; }
@@ -56,9 +63,8 @@ public:
     // Bytes of a row that hold pixels, without the padding.
     std::size_t rowBytes() const;
 
-    std::uint8_t* row(std::int32_t y) { return m_pixels.data() + std::size_t(y) * m_stride; }
-    const std::uint8_t* row(std::int32_t y) const { return m_pixels.data() + std::size_t(y) * m_stride; }
-    std::span<const std::uint8_t> pixels() const { return m_pixels; }
+    std::uint8_t* row(std::int32_t y) { return m_pixels.data() + (m_top + y * m_step); }
+    const std::uint8_t* row(std::int32_t y) const { return m_pixels.data() + (m_top + y * m_step); }
 
     // The stored value of one pixel: a colour-table index or a packed word.
     std::uint32_t pixel(std::int32_t x, std::int32_t y) const;
@@ -74,9 +80,14 @@ public:
     // pixels that exist are read; the part past the source's edge is white.
     void copyFrom(const Bitmap& source, std::int32_t x, std::int32_t y);
 
-    bool operator==(const Bitmap&) const = default;
+    // Bytes a row takes in a BMP file and in memory: padded to four.
+    static std::size_t strideFor(std::int32_t width, int bitsPerPixel);
+
+    // Same size, format, colour table and pixels.
+    bool operator==(const Bitmap& other) const;
 
 private:
+    void buildWhiteRow();
     void fillRowWhite(std::uint8_t* row, std::int32_t fromX) const;
 
     std::int32_t m_width = 0;
@@ -85,6 +96,9 @@ private:
     std::vector<ColourEntry> m_colourTable;
     std::size_t m_stride = 0;
     ByteBuffer m_pixels;
+    std::ptrdiff_t m_top = 0;  // where the top row starts in m_pixels
+    std::ptrdiff_t m_step = 0; // from one row to the next one down
+
     std::vector<std::uint8_t> m_whiteRow;
 };
 

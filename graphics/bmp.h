@@ -19,6 +19,9 @@ inline constexpr std::int64_t maxBmpPixels = std::int64_t(1) << 28;
 // masks), 24-bit, RLE4 and RLE8. RLE images stay indexed: pixels the stream
 // skips (with a delta or an early end of line or of bitmap) take colour-table
 // entry 0. Throws BmpError with the reason for anything it cannot decode exactly.
+// The overload that takes the file's bytes keeps uncompressed pixel rows where
+// they are instead of copying them.
+Bitmap readBmp(ByteBuffer file);
 Bitmap readBmp(std::span<const std::uint8_t> file);
 
 // The BMP file of a bitmap: a 14-byte file header, a 40-byte information header

@@ -122,23 +122,17 @@ void checkIndices(const Bitmap& bitmap)
     }
 }
 
-void readUncompressed(const ByteReader& in, std::uint64_t offset, bool topDown, Bitmap& bitmap)
+// Clears what the file leaves undefined in each row: the bits after the last
+// pixel and the padding, so that the rows can serve as the bitmap's own.
+void clearRowTails(std::uint8_t* rows, std::size_t stride, std::int32_t height, std::int32_t width, int bpp)
 {
-    const std::uint64_t stride = bitmap.stride();
-    const std::uint64_t needed = stride * std::uint64_t(bitmap.height());
-    const std::uint64_t available = in.size() - offset;
-    if (needed > available)
-        throw BmpError("the pixel data is cut short: it needs " + str(needed) +
-                       " bytes and the file has " + str(available));
-    const std::size_t rowBytes = bitmap.rowBytes();
-    const std::size_t bits = std::size_t(bitmap.width()) * bitmap.format().bitsPerPixel;
-    const std::int32_t height = bitmap.height();
+    const std::size_t bits = std::size_t(width) * std::size_t(bpp);
+    const std::size_t rowBytes = (bits + 7) / 8;
     for (std::int32_t i = 0; i < height; ++i) {
-        std::uint8_t* row = bitmap.row(topDown ? i : height - 1 - i);
-        std::memcpy(row, in.at(offset + std::uint64_t(i) * stride), rowBytes);
-        // Bits after the last pixel are undefined in the file; keep them zero.
+        std::uint8_t* row = rows + std::size_t(i) * stride;
         if (bits % 8 != 0)
             row[rowBytes - 1] &= std::uint8_t(0xFF << (8 - bits % 8));
+        std::memset(row + rowBytes, 0, stride - rowBytes);
     }
 }
 
@@ -213,6 +207,14 @@ void readRle(const ByteReader& in, std::uint64_t offset, bool rle4, Bitmap& bitm
 } // namespace
 
 Bitmap readBmp(std::span<const std::uint8_t> file)
+{
+    ByteBuffer copy(file.size());
+    if (!file.empty())
+        std::memcpy(copy.data(), file.data(), file.size());
+    return readBmp(std::move(copy));
+}
+
+Bitmap readBmp(ByteBuffer file)
 {
     const ByteReader in(file);
     if (!in.has(0, 2) || in.u8(0) != 'B' || in.u8(1) != 'M')
@@ -316,14 +318,22 @@ Bitmap readBmp(std::span<const std::uint8_t> file)
         }
     }
 
-    Bitmap bitmap(std::int32_t(width), std::int32_t(height), format, std::move(table));
     if (rle) {
+        Bitmap bitmap(std::int32_t(width), std::int32_t(height), format, std::move(table));
         readRle(in, pixelOffset, compression == Compression::rle4, bitmap);
-    } else {
-        readUncompressed(in, pixelOffset, topDown, bitmap);
-        if (format.isIndexed())
-            checkIndices(bitmap);
+        return bitmap;
     }
+    const std::uint64_t stride = Bitmap::strideFor(std::int32_t(width), bpp);
+    const std::uint64_t needed = stride * std::uint64_t(height);
+    const std::uint64_t available = in.size() - pixelOffset;
+    if (needed > available)
+        throw BmpError("the pixel data is cut short: it needs " + str(needed) + " bytes and the file has " +
+                       str(available));
+    clearRowTails(file.data() + pixelOffset, stride, std::int32_t(height), std::int32_t(width), bpp);
+    Bitmap bitmap = Bitmap::adopt(std::int32_t(width), std::int32_t(height), format, std::move(table),
+                                  std::move(file), pixelOffset, !topDown);
+    if (format.isIndexed())
+        checkIndices(bitmap);
     return bitmap;
 }
 

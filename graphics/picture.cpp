@@ -53,9 +53,9 @@ Bitmap loadPicture(const std::string& path)
     const bool vector = extension == "ico" || extension == "emf" || extension == "wmf";
     if (!bmp && !vector)
         throw LoadError("\"" + path + "\" is not a picture kind that can be opened");
-    const ByteBuffer bytes = readFileBytes(path);
+    ByteBuffer bytes = readFileBytes(path);
     if (bmp)
-        return readBmp(bytes);
+        return readBmp(std::move(bytes));
 
     const ByteReader in(bytes);
     const bool fits = extension == "ico"   ? looksLikeIcon(in)

@@ -4,7 +4,7 @@ ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
 # Everything the build, the tests and the benchmark need, from Debian's packages.
-DEBIAN_PACKAGES := cmake g++ make libgtest-dev libpng-dev libcli11-dev
+DEBIAN_PACKAGES := cmake g++ make libgtest-dev libpng-dev libcli11-dev qt6-base-dev qt6-svg-dev libqt6svg6 fonts-liberation fonts-dejavu-core
 
 .PHONY: deps configure build test run asan bench clean
 
@@ -25,11 +25,10 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 run: build
-	@echo "The window is not built yet; use the core's tests with 'make test'." >&2
-	@exit 1
+	$(BUILD_DIR)/main_window/tessarine
 
 bench: build
 	@command -v python3 > /dev/null || { sudo=""; [ "$$(id -u)" = 0 ] || sudo=sudo; $$sudo apt-get install -y -qq python3; }

@@ -28,15 +28,21 @@ private:
 
 } // namespace
 
-std::vector<std::uint8_t> toRgba(const Bitmap& bitmap)
+std::vector<std::uint8_t> toRgba(const Bitmap& bitmap) { return toRgbaSampled(bitmap, 1).bytes; }
+
+RgbaPixels toRgbaSampled(const Bitmap& bitmap, std::int32_t step)
 {
-    std::vector<std::uint8_t> out(std::size_t(bitmap.width()) * std::size_t(bitmap.height()) * 4);
+    RgbaPixels result;
+    result.width = (bitmap.width() + step - 1) / step;
+    result.height = (bitmap.height() + step - 1) / step;
+    std::vector<std::uint8_t>& out = result.bytes;
+    out.resize(std::size_t(result.width) * std::size_t(result.height) * 4);
     const PixelFormat& f = bitmap.format();
     const auto& table = bitmap.colourTable();
     const Channel red(f.redMask), green(f.greenMask), blue(f.blueMask), alpha(f.alphaMask);
     std::uint8_t* p = out.data();
-    for (std::int32_t y = 0; y < bitmap.height(); ++y) {
-        for (std::int32_t x = 0; x < bitmap.width(); ++x, p += 4) {
+    for (std::int32_t y = 0; y < bitmap.height(); y += step) {
+        for (std::int32_t x = 0; x < bitmap.width(); x += step, p += 4) {
             const std::uint32_t v = bitmap.pixel(x, y);
             if (f.isIndexed()) {
                 const ColourEntry c = v < table.size() ? table[v] : ColourEntry{};
@@ -52,7 +58,7 @@ std::vector<std::uint8_t> toRgba(const Bitmap& bitmap)
             }
         }
     }
-    return out;
+    return result;
 }
 
 } // namespace tessarine

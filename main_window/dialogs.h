@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// A message box as the window asks for it.
+struct MessageBoxSpec {
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QString text;
+};
+
+// What the window needs a person for. The program uses QtDialogs; tests pass
+// a fake that answers and records.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // The full name of the file picked in the open-picture dialog, or none.
+    virtual std::optional<QString> openPicture(QWidget* parent) = 0;
+    // The folder picked in the folder browser, or none.
+    virtual std::optional<QString> browseFolder(QWidget* parent) = 0;
+    // A modal box with one OK button, owned by `owner`.
+    virtual void showMessage(QWidget* owner, const MessageBoxSpec& box) = 0;
+};
+
+class QtDialogs : public Dialogs {
+public:
+    std::optional<QString> openPicture(QWidget* parent) override;
+    std::optional<QString> browseFolder(QWidget* parent) override;
+    void showMessage(QWidget* owner, const MessageBoxSpec& box) override;
+};

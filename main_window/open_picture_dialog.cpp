@@ -1,0 +1,51 @@
+#include "main_window/open_picture_dialog.h"
+
+#include "graphics/picture.h"
+#include "main_window/picture_image.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+
+namespace {
+
+constexpr int previewSide = 160;
+
+} // namespace
+
+OpenPictureDialog::OpenPictureDialog(QWidget* parent)
+    : QFileDialog(parent, QStringLiteral("Select a bitmap to break into frames")), m_preview(new QLabel(this))
+{
+    setOption(QFileDialog::DontUseNativeDialog);
+    setFileMode(QFileDialog::ExistingFile);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    // The pattern is repeated so that, with the details hidden, the visible
+    // names are exactly "Bitmaps (*.bmp)" and "All files".
+    setOption(QFileDialog::HideNameFilterDetails);
+    setNameFilters({QStringLiteral("Bitmaps (*.bmp) (*.bmp *.BMP)"), QStringLiteral("All files (*)")});
+    selectNameFilter(nameFilters().front());
+
+    m_preview->setFixedSize(previewSide, previewSide);
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setFrameShape(QFrame::StyledPanel);
+    m_preview->setAccessibleName(QStringLiteral("Preview"));
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addWidget(m_preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+    connect(this, &QFileDialog::currentChanged, this, &OpenPictureDialog::showPreview);
+}
+
+void OpenPictureDialog::showPreview(const QString& path)
+{
+    m_preview->clear();
+    if (!QFileInfo(path).isFile())
+        return;
+    try {
+        const QImage image = previewImage(tessarine::loadPicture(QFile::encodeName(path).toStdString()),
+                                          previewSide * 4);
+        if (!image.isNull())
+            m_preview->setPixmap(QPixmap::fromImage(
+                image.scaled(previewSide, previewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    } catch (const std::exception&) {
+        m_preview->setText(QStringLiteral("No preview"));
+    }
+}

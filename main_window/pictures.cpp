@@ -1,0 +1,55 @@
+#include "main_window/pictures.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QSvgRenderer>
+
+// The pictures live in a static library, whose resources are registered only
+// when asked for.
+static void registerPictures() { Q_INIT_RESOURCE(resources); }
+
+namespace {
+
+QPixmap render(const QString& name, int side)
+{
+    static const bool registered = (registerPictures(), true);
+    Q_UNUSED(registered);
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(QStringLiteral(":/pictures/") + name + QStringLiteral(".svg"));
+    QPainter painter(&pixmap);
+    renderer.render(&painter, QRectF(0, 0, side, side));
+    return pixmap;
+}
+
+QIcon withDisabled(const QString& name, int side)
+{
+    QIcon icon;
+    icon.addPixmap(render(name, side), QIcon::Normal);
+    icon.addPixmap(render(name + QStringLiteral("-disabled"), side), QIcon::Disabled);
+    return icon;
+}
+
+} // namespace
+
+namespace pictures {
+
+QPixmap header() { return render(QStringLiteral("header"), 48); }
+
+QIcon openBitmap() { return QIcon(render(QStringLiteral("open"), 16)); }
+
+QIcon breakIt() { return withDisabled(QStringLiteral("break"), 16); }
+
+QIcon chooseFolder() { return withDisabled(QStringLiteral("floppy"), 16); }
+
+QIcon program()
+{
+    QIcon icon;
+    for (int side : {16, 32, 64})
+        icon.addPixmap(render(QStringLiteral("icon"), side));
+    return icon;
+}
+
+} // namespace pictures

@@ -1,0 +1,34 @@
+#include "main_window/dialogs.h"
+
+#include "main_window/open_picture_dialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+std::optional<QString> QtDialogs::openPicture(QWidget* parent)
+{
+    OpenPictureDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+std::optional<QString> QtDialogs::browseFolder(QWidget* parent)
+{
+    QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (start.isEmpty() || !QDir(start).exists())
+        start = QDir::homePath();
+    QFileDialog dialog(parent, QStringLiteral("Select a destination path for frames"), start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+void QtDialogs::showMessage(QWidget* owner, const MessageBoxSpec& box)
+{
+    QMessageBox message(box.icon, box.caption, box.text, QMessageBox::Ok, owner);
+    message.exec();
+}

@@ -1,0 +1,349 @@
+#include "main_window/tform1.h"
+
+#include "frame_export/break_bitmap.h"
+#include "frame_export/break_command.h"
+#include "frame_export/frame_file_name.h"
+#include "frame_export/messages.h"
+#include "graphics/error.h"
+#include "graphics/picture.h"
+#include "main_window/anchors.h"
+#include "main_window/caption_label.h"
+#include "main_window/hint_style.h"
+#include "main_window/picture_image.h"
+#include "main_window/pictures.h"
+#include "main_window/preview.h"
+#include "main_window/spin_edit.h"
+#include "main_window/titles.h"
+#include "main_window/window_progress.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+// The design's outer size; the controls' places below are in its client area.
+constexpr int designOuterWidth = 331;
+constexpr int designOuterHeight = 474;
+constexpr int hintDelay = 500;         // milliseconds before a hint shows
+constexpr int hintDisplayTime = 20000; // milliseconds a hint stays
+// The preview keeps a sampled copy of a large sheet, enough for a large screen.
+constexpr int previewMaxSide = 4096;
+
+QString fromLocal(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
+std::string toLocal(const QString& text) { return QFile::encodeName(text).toStdString(); }
+
+QFont namedFont(const char* family, int pixelSize)
+{
+    QFont f(QString::fromLatin1(family));
+    f.setPixelSize(pixelSize);
+    return f;
+}
+
+void setColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+template <class W> W* place(W* widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+} // namespace
+
+TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromLatin1(windowCaption));
+    setWindowIcon(pictures::program());
+    resize(designOuterWidth - frameWidth, designOuterHeight - frameHeight);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    setPalette(palette);
+    setAutoFillBackground(true);
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    setFont(namedFont("MS Sans Serif", 10));
+    createControls();
+    FormCreate();
+}
+
+void TForm1::createControls()
+{
+    m_anchors = new Anchors(this);
+    const AnchorSet all = anchorsOf({Anchor::left, Anchor::top, Anchor::right, Anchor::bottom});
+    const AnchorSet leftRightBottom = anchorsOf({Anchor::left, Anchor::right, Anchor::bottom});
+    const AnchorSet leftTopRight = anchorsOf({Anchor::left, Anchor::top, Anchor::right});
+
+    appcaption = place(new CaptionLabel(QStringLiteral("Tessarine"), this), 55, 7, 168, 21);
+    QFont captionFont = namedFont("Times New Roman", 19);
+    captionFont.setUnderline(true);
+    appcaption->setFont(captionFont);
+    setColour(appcaption, Qt::blue);
+    // Sized to its text: as wide as the text, as high as the design gives it at 96 dpi.
+    appcaption->resize(appcaption->fontMetrics().horizontalAdvance(appcaption->text()) + 2, 21);
+    appcaption->setCursor(Qt::PointingHandCursor);
+    connect(appcaption, &CaptionLabel::clicked, this, &TForm1::appcaptionClick);
+    m_anchors->add(appcaption, leftTop);
+
+    im = place(new Preview(this), 7, 49, 250, 67);
+    m_anchors->add(im, all);
+
+    Image1 = place(new QLabel(this), 0, 0, 50, 50);
+    Image1->setPixmap(pictures::header());
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setAccessibleName(QStringLiteral("Tessarine logo"));
+    m_anchors->add(Image1, leftTop);
+
+    Label1 = place(new QLabel(QStringLiteral("v1.1 @ 10 Feb 2010"), this), 56, 32, 98, 13);
+    Label1->setFont(namedFont("MS Sans Serif", 11));
+    setColour(Label1, QColor(0x80, 0x80, 0x80));
+    Label1->adjustSize();
+    m_anchors->add(Label1, leftTop);
+
+    doopen = place(new QPushButton(pictures::openBitmap(), QStringLiteral("Open a bitmap"), this), 7, 325, 104, 20);
+    connect(doopen, &QPushButton::clicked, this, &TForm1::doopenClick);
+    m_anchors->add(doopen, anchorsOf({Anchor::left, Anchor::bottom}));
+
+    fsettings = place(new QGroupBox(this), 7, 120, 250, 76);
+    m_anchors->add(fsettings, leftRightBottom);
+
+    dobreak = place(new QPushButton(pictures::breakIt(), QStringLiteral("Break it!"), this), 156, 325, 101, 20);
+    QFont breakFont = namedFont("MS Sans Serif", 12);
+    breakFont.setBold(true);
+    dobreak->setFont(breakFont);
+    connect(dobreak, &QPushButton::clicked, this, &TForm1::dobreakClick);
+    m_anchors->add(dobreak, anchorsOf({Anchor::right, Anchor::bottom}));
+
+    GroupBox1 = place(new QGroupBox(QStringLiteral("Output settings"), this), 7, 198, 250, 118);
+    m_anchors->add(GroupBox1, leftRightBottom);
+
+    pb = place(new QProgressBar(this), 7, 316, 247, 7);
+    pb->setTextVisible(false);
+    pb->setValue(0);
+    pb->setAccessibleName(QStringLiteral("Progress"));
+    m_anchors->add(pb, leftRightBottom);
+
+    m_frameAnchors = new Anchors(fsettings);
+    Label2 = place(new QLabel(QStringLiteral("Width (pixels) is"), fsettings), 7, 27, 73, 13);
+    Label3 = place(new QLabel(QStringLiteral("Height (pixels) is"), fsettings), 7, 52, 76, 13);
+    fwidth = place(new SpinEdit(fsettings), 136, 19, 108, 22);
+    fheight = place(new SpinEdit(fsettings), 136, 45, 108, 22);
+    fwidth->setValue(0);
+    fheight->setValue(0);
+    // Plain labels are sized to their text.
+    Label2->adjustSize();
+    Label3->adjustSize();
+    Label2->setBuddy(fwidth);
+    Label3->setBuddy(fheight);
+    fwidth->setAccessibleName(Label2->text());
+    fheight->setAccessibleName(Label3->text());
+    for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3)})
+        m_frameAnchors->add(w, leftTop);
+    m_frameAnchors->add(fwidth, leftTopRight);
+    m_frameAnchors->add(fheight, leftTopRight);
+
+    m_outputAnchors = new Anchors(GroupBox1);
+    Label4 = place(new QLabel(QStringLiteral("Pattern help"), GroupBox1), 172, 52, 70, 13);
+    QFont helpFont = namedFont("MS Sans Serif", 12);
+    helpFont.setUnderline(true);
+    Label4->setFont(helpFont);
+    setColour(Label4, QColor(0x00, 0x80, 0x00));
+    Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label4->setCursor(Qt::WhatsThisCursor);
+    Label4->setToolTip(QStringLiteral(
+        "Use '#' symbol(s) to substitute frame index. One # will result in numbers without leading zeros while "
+        "several ### will result in padding the file name with that number of zeros."));
+    Label4->setToolTipDuration(hintDisplayTime);
+    m_outputAnchors->add(Label4, anchorsOf({Anchor::top, Anchor::right}));
+
+    sexamples = place(new QLabel(QStringLiteral("Example file names..."), GroupBox1), 8, 98, 230, 13);
+    QFont examplesFont = namedFont("Arial", 11);
+    examplesFont.setItalic(true);
+    sexamples->setFont(examplesFont);
+    setColour(sexamples, Qt::black);
+    m_outputAnchors->add(sexamples, leftTopRight);
+
+    Label6 = place(new QLabel(QStringLiteral("Starting index is"), GroupBox1), 7, 78, 74, 13);
+    Label6->adjustSize();
+    m_outputAnchors->add(Label6, leftTop);
+
+    spath = place(new QLineEdit(QStringLiteral("Save in here..."), GroupBox1), 7, 20, 212, 21);
+    spath->setAccessibleName(GroupBox1->title());
+    spath->setAccessibleDescription(QStringLiteral("Destination folder"));
+    m_outputAnchors->add(spath, leftTopRight);
+
+    spathd = place(new QPushButton(pictures::chooseFolder(), QString(), GroupBox1), 224, 20, 21, 20);
+    spathd->setAccessibleName(QStringLiteral("Choose destination folder"));
+    spathd->setToolTip(spathd->accessibleName());
+    m_outputAnchors->add(spathd, anchorsOf({Anchor::top, Anchor::right}));
+
+    spattern = place(new QLineEdit(QStringLiteral("Frame ##"), GroupBox1), 7, 46, 165, 21);
+    spattern->setAccessibleName(Label4->text());
+    spattern->setAccessibleDescription(Label4->toolTip());
+    Label4->setBuddy(spattern);
+    connect(spattern, &QLineEdit::textChanged, this, &TForm1::spatternChange);
+    m_outputAnchors->add(spattern, leftTopRight);
+
+    sindex = place(new SpinEdit(GroupBox1), 137, 72, 108, 22);
+    sindex->setValue(1);
+    Label6->setBuddy(sindex);
+    sindex->setAccessibleName(Label6->text());
+    connect(sindex, &SpinEdit::textChanged, this, &TForm1::spatternChange);
+    m_outputAnchors->add(sindex, leftTopRight);
+
+    // Keyboard order: the window's controls by their tab order, each group's
+    // inputs in turn.
+    setTabOrder(doopen, fwidth);
+    setTabOrder(fwidth, fheight);
+    setTabOrder(fheight, dobreak);
+    setTabOrder(dobreak, spath);
+    setTabOrder(spath, spathd);
+    setTabOrder(spathd, spattern);
+    setTabOrder(spattern, sindex);
+}
+
+void TForm1::FormCreate()
+{
+    QApplication::setStyle(new HintStyle(hintDelay));
+    FitLayout();
+    SwitchState(QStringLiteral("disanable"), true);
+}
+
+void TForm1::setOuterWidth(int width) { resize(width - frameWidth, height()); }
+
+void TForm1::setOuterHeight(int height) { resize(width(), height - frameHeight); }
+
+void TForm1::FitLayout()
+{
+    // While the window is fitted the controls keep their designed places;
+    // their anchors then start again from the fitted size.
+    QList<QPair<QWidget*, AnchorSet>> noted;
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        noted.append({child, m_anchors->anchors(child)});
+        m_anchors->setAnchors(child, leftTop);
+    }
+    int b = 0;
+    if (appcaption->height() > 21) {
+        ExpandDelta += 30;
+        b = 8;
+    }
+    setOuterWidth(im->width() + 24);
+    setOuterHeight(dobreak->y() + dobreak->height() + 40 + b);
+    setMinimumSize(outerWidth() - frameWidth, outerHeight() - ExpandDelta - frameHeight);
+    for (const auto& [child, anchors] : noted)
+        m_anchors->setAnchors(child, anchors);
+}
+
+void TForm1::SwitchState(const QString& state, bool relayout)
+{
+    const bool on = state == QStringLiteral("enable");
+    if (relayout) {
+        if (on) {
+            spatternChange();
+            setOuterHeight(minimumOuterHeight() + ExpandDelta);
+        } else {
+            fsettings->setTitle(QStringLiteral("Frame settings"));
+            setOuterHeight(0);
+        }
+        im->setVisible(on);
+    }
+    for (QWidget* input : std::initializer_list<QWidget*>{dobreak, fwidth, fheight, spathd, spath, spattern, sindex})
+        input->setEnabled(on);
+}
+
+void TForm1::appcaptionClick()
+{
+    guarded([&] { SwitchState(QStringLiteral("disanable"), true); });
+}
+
+void TForm1::doopenClick()
+{
+    guarded([&] {
+        if (const std::optional<QString> file = m_dialogs.openPicture(this))
+            OpenBitmap(*file);
+    });
+}
+
+void TForm1::OpenBitmap(const QString& fileName)
+{
+    guarded([&] {
+        tessarine::Bitmap loaded;
+        try {
+            loaded = tessarine::loadPicture(toLocal(fileName));
+        } catch (const tessarine::LoadError&) {
+            errorBox(QString::fromLatin1(tessarine::messages::invalidImage) + fileName);
+            return;
+        }
+        m_source = std::move(loaded);
+        im->setPicture(previewImage(m_source, previewMaxSide), QSize(m_source.width(), m_source.height()));
+        SwitchState(QStringLiteral("enable"), true);
+        const tessarine::SourceDefaults defaults = tessarine::defaultsFor(toLocal(fileName));
+        spath->setText(fromLocal(defaults.destination));
+        spattern->setText(fromLocal(defaults.pattern));
+        fheight->setValue(m_source.height());
+        fwidth->setValue(fheight->value());
+    });
+}
+
+void TForm1::spatternChange()
+{
+    guarded([&] {
+        const std::string pattern = toLocal(spattern->text());
+        const auto first = static_cast<std::uint16_t>(sindex->value());
+        QStringList names;
+        for (std::uint16_t index : {first, std::uint16_t(10), std::uint16_t(100)})
+            names.append(fromLocal(tessarine::FrameFileName(pattern, index)));
+        sexamples->setText(names.join(QStringLiteral(" | ")));
+    });
+}
+
+void TForm1::dobreakClick()
+{
+    guarded([&] {
+        const std::string nameTemplate = tessarine::prepareBreak(toLocal(spath->text()), toLocal(spattern->text()));
+        SwitchState(QStringLiteral("disable"), false);
+        doopen->setEnabled(false);
+        // The window is unlocked however the run ends.
+        struct Unlock {
+            TForm1* form;
+            ~Unlock()
+            {
+                form->SwitchState(QStringLiteral("enable"), false);
+                form->doopen->setEnabled(true);
+            }
+        } unlock{this};
+        WindowProgress progress(pb);
+        tessarine::BreakBitmap(m_source, nameTemplate, static_cast<std::uint16_t>(fwidth->value()),
+                               static_cast<std::uint16_t>(fheight->value()),
+                               static_cast<std::uint16_t>(sindex->value()), 0, progress);
+    });
+}
+
+template <class Body> void TForm1::guarded(Body body)
+{
+    try {
+        body();
+    } catch (const tessarine::Refusal& e) {
+        errorBox(fromLocal(e.what()));
+    } catch (const std::exception& e) {
+        defaultErrorBox(fromLocal(e.what()));
+    }
+}
+
+void TForm1::errorBox(const QString& text)
+{
+    m_dialogs.showMessage(this, {QString::fromLatin1(errorBoxCaption), QMessageBox::Critical, text});
+}
+
+void TForm1::defaultErrorBox(const QString& text)
+{
+    m_dialogs.showMessage(this, {QString::fromLatin1(applicationTitle), QMessageBox::Critical, defaultErrorText(text)});
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "graphics/bitmap.h"
+#include "main_window/dialogs.h"
+
+#include <QWidget>
+
+class Anchors;
+class CaptionLabel;
+class Preview;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class SpinEdit;
+
+// The main window, Form1. Its controls keep the names of the original
+// design; its handlers are thin over frame_export/.
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // The window's outer size: the client size plus the frame of a sizeable
+    // window. Window managers here draw the frame outside the client area, so
+    // a fixed allowance stands in for it: 4 pixels each side and a 19-pixel
+    // caption, the frame the design was laid out with.
+    static constexpr int frameWidth = 8;
+    static constexpr int frameHeight = 27;
+    int outerWidth() const { return width() + frameWidth; }
+    int outerHeight() const { return height() + frameHeight; }
+    int minimumOuterWidth() const { return minimumWidth() + frameWidth; }
+    int minimumOuterHeight() const { return minimumHeight() + frameHeight; }
+
+    const tessarine::Bitmap& sourceBitmap() const { return m_source; }
+
+    void FormCreate();
+    void FitLayout();
+    void SwitchState(const QString& state, bool relayout);
+    void OpenBitmap(const QString& fileName);
+
+    void appcaptionClick();
+    void doopenClick();
+    void dobreakClick();
+    void spatternChange();
+
+    CaptionLabel* appcaption;
+    Preview* im;
+    QLabel* Image1;
+    QLabel* Label1;
+    QPushButton* doopen;
+    QGroupBox* fsettings;
+    QPushButton* dobreak;
+    QGroupBox* GroupBox1;
+    QProgressBar* pb;
+    QLabel* Label2;
+    QLabel* Label3;
+    SpinEdit* fwidth;
+    SpinEdit* fheight;
+    QLabel* Label4;
+    QLabel* sexamples;
+    QLabel* Label6;
+    QLineEdit* spath;
+    QPushButton* spathd;
+    QLineEdit* spattern;
+    SpinEdit* sindex;
+
+    // How much taller the expanded window is than the collapsed one.
+    quint8 ExpandDelta = 70;
+
+private:
+    void createControls();
+    void setOuterWidth(int width);
+    void setOuterHeight(int height);
+    void errorBox(const QString& text);
+    void defaultErrorBox(const QString& text);
+    // Runs a handler's body; whatever it throws ends in an error box.
+    template <class Body> void guarded(Body body);
+
+    Dialogs& m_dialogs;
+    tessarine::Bitmap m_source;
+    Anchors* m_anchors;
+    Anchors* m_frameAnchors;
+    Anchors* m_outputAnchors;
+};

@@ -60,6 +60,14 @@ FrameNames::FrameNames(std::string pattern) : m_pattern(std::move(pattern))
     m_slotLength = slot.length;
 }
 
+std::string FrameNames::number(std::uint16_t index) const
+{
+    std::string text;
+    if (m_slotLength > 0)
+        appendNumber(text, index, m_slotLength);
+    return text;
+}
+
 const std::string& FrameNames::name(std::uint16_t index)
 {
     if (m_slotLength == 0) {

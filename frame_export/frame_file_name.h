@@ -32,6 +32,9 @@ public:
     bool hasNumberSlot() const { return m_slotLength > 0; }
     // The name for `index`; the reference stays valid until the next call.
     const std::string& name(std::uint16_t index);
+    // Just the number that stands in the slot for `index` ("07" for "##");
+    // empty without a slot.
+    std::string number(std::uint16_t index) const;
 
 private:
     std::string m_pattern;

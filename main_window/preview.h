@@ -1,10 +1,18 @@
 #pragma once
 
+#include "frame_export/frame_file_name.h"
+#include "frame_export/frame_scan.h"
+
 #include <QImage>
 #include <QWidget>
 
+#include <optional>
+
 // The preview `im`: the loaded picture centred in the view, shrunk to fit with
-// its proportions kept when it is larger than the view, never enlarged.
+// its proportions kept when it is larger than the view, never enlarged. Over
+// it, the frames a run would write: each outlined in scan order, the part past
+// the picture's edge hatched, and numbered as its file will be where the frame
+// is large enough on screen.
 class Preview : public QWidget {
 public:
     explicit Preview(QWidget* parent = nullptr);
@@ -12,13 +20,35 @@ public:
     // `image` may be a sampled-down copy of a picture of `pictureSize`.
     void setPicture(const QImage& image, QSize pictureSize);
     bool hasPicture() const { return !m_image.isNull(); }
+
+    // The run to outline, or none where a run would be refused.
+    struct Overlay {
+        tessarine::BreakPlan plan;
+        tessarine::FrameNames names;
+        std::uint16_t firstIndex = 0;
+    };
+    void setOverlay(std::optional<Overlay> overlay);
+    const std::optional<Overlay>& overlay() const { return m_overlay; }
+
     // Where the picture is drawn, in the view's coordinates.
     QRectF pictureRect() const;
+    // Each outlined frame as drawn: its rectangle in the view and its number
+    // ("" where it is too small on screen to carry one).
+    struct DrawnFrame {
+        QRectF rect;
+        QString number;
+    };
+    QList<DrawnFrame> drawnFrames() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The picture and every outlined frame, in picture pixels.
+    QSize sceneSize() const;
+    double scale() const;
+
     QImage m_image;
     QSize m_pictureSize;
+    std::optional<Overlay> m_overlay;
 };

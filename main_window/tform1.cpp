@@ -3,6 +3,7 @@
 #include "frame_export/break_bitmap.h"
 #include "frame_export/break_command.h"
 #include "frame_export/frame_file_name.h"
+#include "frame_export/frame_scan.h"
 #include "frame_export/messages.h"
 #include "graphics/error.h"
 #include "graphics/picture.h"
@@ -17,12 +18,16 @@
 #include "main_window/window_progress.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -145,6 +150,8 @@ void TForm1::createControls()
     Label3->setBuddy(fheight);
     fwidth->setAccessibleName(Label2->text());
     fheight->setAccessibleName(Label3->text());
+    connect(fwidth, &SpinEdit::textChanged, this, &TForm1::FrameDimChanged);
+    connect(fheight, &SpinEdit::textChanged, this, &TForm1::FrameDimChanged);
     for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3)})
         m_frameAnchors->add(w, leftTop);
     m_frameAnchors->add(fwidth, leftTopRight);
@@ -178,11 +185,13 @@ void TForm1::createControls()
     spath = place(new QLineEdit(QStringLiteral("Save in here..."), GroupBox1), 7, 20, 212, 21);
     spath->setAccessibleName(GroupBox1->title());
     spath->setAccessibleDescription(QStringLiteral("Destination folder"));
+    connect(spath, &QLineEdit::textChanged, this, [this] { guarded([this] { updateOverlay(); }); });
     m_outputAnchors->add(spath, leftTopRight);
 
     spathd = place(new QPushButton(pictures::chooseFolder(), QString(), GroupBox1), 224, 20, 21, 20);
     spathd->setAccessibleName(QStringLiteral("Choose destination folder"));
     spathd->setToolTip(spathd->accessibleName());
+    connect(spathd, &QPushButton::clicked, this, &TForm1::spathdClick);
     m_outputAnchors->add(spathd, anchorsOf({Anchor::top, Anchor::right}));
 
     spattern = place(new QLineEdit(QStringLiteral("Frame ##"), GroupBox1), 7, 46, 165, 21);
@@ -208,6 +217,21 @@ void TForm1::createControls()
     setTabOrder(spath, spathd);
     setTabOrder(spathd, spattern);
     setTabOrder(spattern, sindex);
+    setAcceptDrops(true);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    // Placed at the centre of the screen when first shown.
+    if (!m_centred) {
+        m_centred = true;
+        if (const QScreen* screen = this->screen()) {
+            QRect outer(QPoint(), QSize(outerWidth(), outerHeight()));
+            outer.moveCenter(screen->availableGeometry().center());
+            move(outer.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
 }
 
 void TForm1::FormCreate()
@@ -302,7 +326,59 @@ void TForm1::spatternChange()
         for (std::uint16_t index : {first, std::uint16_t(10), std::uint16_t(100)})
             names.append(fromLocal(tessarine::FrameFileName(pattern, index)));
         sexamples->setText(names.join(QStringLiteral(" | ")));
+        updateOverlay();
     });
+}
+
+void TForm1::spathdClick()
+{
+    guarded([&] {
+        if (const std::optional<QString> folder = m_dialogs.browseFolder(this))
+            spath->setText(*folder);
+    });
+}
+
+void TForm1::FrameDimChanged()
+{
+    guarded([&] {
+        updateOverlay();
+        // A box that reads 0 gives no count, and the caption keeps its text.
+        const std::optional<std::int32_t> count =
+            tessarine::FrameCount(m_source.width(), m_source.height(), fwidth->value(), fheight->value());
+        if (count)
+            fsettings->setTitle(QStringLiteral("Frame settings (break into %1 frames)").arg(*count));
+    });
+}
+
+void TForm1::updateOverlay()
+{
+    const std::string nameTemplate = tessarine::buildNameTemplate(toLocal(spath->text()), toLocal(spattern->text()));
+    tessarine::FrameNames names(nameTemplate);
+    try {
+        const tessarine::BreakPlan plan =
+            tessarine::planRun(m_source, names, static_cast<std::uint16_t>(fwidth->value()),
+                               static_cast<std::uint16_t>(fheight->value()), 0);
+        im->setOverlay(Preview::Overlay{plan, std::move(names), static_cast<std::uint16_t>(sindex->value())});
+    } catch (const tessarine::Refusal&) {
+        im->setOverlay(std::nullopt); // nothing to outline where a run would be refused
+    }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    // One local file, and never while a run is going.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (doopen->isEnabled() && urls.size() == 1 && urls.front().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!doopen->isEnabled() || urls.size() != 1 || !urls.front().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    OpenBitmap(urls.front().toLocalFile());
 }
 
 void TForm1::dobreakClick()

@@ -45,6 +45,8 @@ public:
     void doopenClick();
     void dobreakClick();
     void spatternChange();
+    void spathdClick();
+    void FrameDimChanged();
 
     CaptionLabel* appcaption;
     Preview* im;
@@ -70,10 +72,17 @@ public:
     // How much taller the expanded window is than the collapsed one.
     quint8 ExpandDelta = 70;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void createControls();
     void setOuterWidth(int width);
     void setOuterHeight(int height);
+    // Outlines on the preview the frames a run with the current settings writes.
+    void updateOverlay();
     void errorBox(const QString& text);
     void defaultErrorBox(const QString& text);
     // Runs a handler's body; whatever it throws ends in an error box.
@@ -84,4 +93,5 @@ private:
     Anchors* m_anchors;
     Anchors* m_frameAnchors;
     Anchors* m_outputAnchors;
+    bool m_centred = false;
 };

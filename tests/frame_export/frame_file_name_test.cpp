@@ -49,7 +49,9 @@ TEST(FrameNames, ReusesOneParseForManyNames)
     EXPECT_TRUE(names.hasNumberSlot());
     EXPECT_EQ(names.name(7), "/tmp/walk 007.bmp");
     EXPECT_EQ(names.name(1234), "/tmp/walk 1234.bmp");
+    EXPECT_EQ(names.number(7), "007");
     EXPECT_FALSE(FrameNames("/tmp/walk.bmp").hasNumberSlot());
+    EXPECT_EQ(FrameNames("/tmp/walk.bmp").number(7), "");
 }
 
 } // namespace

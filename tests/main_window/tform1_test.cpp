@@ -5,6 +5,7 @@
 #include "main_window/spin_edit.h"
 #include "main_window/tform1.h"
 #include "tests/main_window/fake_dialogs.h"
+#include "tests/main_window/window_fixture.h"
 #include "tests/support/bitmaps.h"
 
 #include <QDir>
@@ -22,74 +23,26 @@
 
 using tessarine::Bitmap;
 using tessarine::PixelFormat;
+using namespace window_test;
 
-namespace {
-
-QString writeSheet(const QDir& dir, const QString& name, int width, int height)
-{
-    const QString path = dir.filePath(name);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    tessarine::writeBmp(tessarine::test::patternedBitmap(width, height, {"bgr24", PixelFormat::bgr24(), {}}), fd);
-    ::close(fd);
-    return path;
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QList<QWidget*> inputs(const TForm1& form)
-{
-    return {form.dobreak, form.fwidth, form.fheight, form.spathd, form.spath, form.spattern, form.sindex};
-}
-
-bool allEnabled(const QList<QWidget*>& widgets, bool enabled)
-{
-    return std::all_of(widgets.begin(), widgets.end(), [&](QWidget* w) { return w->isEnabled() == enabled; });
-}
-
-} // namespace
 
 class TForm1Test : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    FakeDialogs m_dialogs;
-    std::unique_ptr<TForm1> m_form;
-
-    QDir dir() const { return QDir(m_dir.path()); }
-
-    void open(const QString& path)
-    {
-        m_dialogs.openAnswers.append(path);
-        m_form->doopen->click();
-    }
-
-    void render(const QString& name)
-    {
-        QTest::qWait(50);
-        m_form->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/") + name);
-    }
+    WindowHarness h;
+    FakeDialogs& m_dialogs = h.dialogs;
+    QDir dir() const { return h.dir(); }
+    void open(const QString& path) { h.open(path); }
+    void render(const QString& name) { h.render(name); }
 
 private slots:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        m_dialogs = FakeDialogs();
-        m_form = std::make_unique<TForm1>(m_dialogs);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    }
-
-    void cleanup() { m_form.reset(); }
+    void init() { h.start(); }
+    void cleanup() { h.stop(); }
 
     void startsCollapsedWithItsInputsOff()
     {
-        TForm1& f = *m_form;
+        TForm1& f = *h.form;
         QCOMPARE(f.windowTitle(), QStringLiteral("Tessarine   by Orvald"));
         QVERIFY(allEnabled(inputs(f), false));
         QVERIFY(f.doopen->isEnabled());
@@ -120,25 +73,25 @@ private slots:
         QFETCH(int, breakTop);
         if (expanded)
             open(writeSheet(dir(), QStringLiteral("walk.bmp"), 320, 32));
-        QCOMPARE(m_form->outerWidth(), 274);
-        QCOMPARE(m_form->outerHeight(), outerHeight);
-        QCOMPARE(m_form->minimumOuterWidth(), 274);
-        QCOMPARE(m_form->minimumOuterHeight(), 315);
+        QCOMPARE(h.form->outerWidth(), 274);
+        QCOMPARE(h.form->outerHeight(), outerHeight);
+        QCOMPARE(h.form->minimumOuterWidth(), 274);
+        QCOMPARE(h.form->minimumOuterHeight(), 315);
         // The controls anchored to the bottom follow it; the preview stretches.
-        QCOMPARE(m_form->dobreak->y(), breakTop);
-        QCOMPARE(m_form->doopen->y(), breakTop);
-        QCOMPARE(m_form->pb->y(), breakTop - 9);
-        QCOMPARE(m_form->im->isVisible(), expanded);
+        QCOMPARE(h.form->dobreak->y(), breakTop);
+        QCOMPARE(h.form->doopen->y(), breakTop);
+        QCOMPARE(h.form->pb->y(), breakTop - 9);
+        QCOMPARE(h.form->im->isVisible(), expanded);
         if (expanded)
-            QCOMPARE(m_form->im->geometry(), QRect(7, 49, 250, 67));
+            QCOMPARE(h.form->im->geometry(), QRect(7, 49, 250, 67));
     }
 
     void openingFillsTheSettings()
     {
         const QString sheet = writeSheet(dir(), QStringLiteral("walk.bmp"), 320, 32);
         open(sheet);
-        TForm1& f = *m_form;
-        QCOMPARE(f.spath->text(), m_dir.path() + u'/');
+        TForm1& f = *h.form;
+        QCOMPARE(f.spath->text(), h.folder.path() + u'/');
         QCOMPARE(f.spattern->text(), QStringLiteral("walk ##"));
         QCOMPARE(f.fwidth->value(), 32);
         QCOMPARE(f.fheight->value(), 32);
@@ -171,10 +124,10 @@ private slots:
         QCOMPARE(m_dialogs.boxes[0].caption, QStringLiteral("Tessarine"));
         QCOMPARE(m_dialogs.boxes[0].icon, QMessageBox::Critical);
         QCOMPARE(m_dialogs.boxes[0].text, QStringLiteral("Invalid image! It should be only a bitmap.\n\n") + path);
-        QCOMPARE(m_dialogs.owners[0], m_form.get());
-        QCOMPARE(m_form->outerHeight(), 315);
-        QVERIFY(allEnabled(inputs(*m_form), false));
-        QCOMPARE(m_form->spattern->text(), QStringLiteral("Frame ##"));
+        QCOMPARE(m_dialogs.owners[0], h.form.get());
+        QCOMPARE(h.form->outerHeight(), 315);
+        QVERIFY(allEnabled(inputs(*h.form), false));
+        QCOMPARE(h.form->spattern->text(), QStringLiteral("Frame ##"));
     }
 
     void anIconOpensAsAnEmptyPicture()
@@ -184,26 +137,26 @@ private slots:
         open(writeSheet(dir(), QStringLiteral("walk.bmp"), 320, 32));
         open(icon);
         QVERIFY(m_dialogs.boxes.isEmpty());
-        QCOMPARE(m_form->fwidth->value(), 0);
-        QCOMPARE(m_form->fheight->value(), 0);
-        QCOMPARE(m_form->spattern->text(), QStringLiteral("tool ##"));
-        QVERIFY(!m_form->im->hasPicture());
-        QCOMPARE(m_form->outerHeight(), 385);
+        QCOMPARE(h.form->fwidth->value(), 0);
+        QCOMPARE(h.form->fheight->value(), 0);
+        QCOMPARE(h.form->spattern->text(), QStringLiteral("tool ##"));
+        QVERIFY(!h.form->im->hasPicture());
+        QCOMPARE(h.form->outerHeight(), 385);
     }
 
     void theTitleCollapsesAndAnOpenExpandsAgain()
     {
         const QString sheet = writeSheet(dir(), QStringLiteral("walk.bmp"), 320, 32);
         open(sheet);
-        QTest::mouseClick(m_form->appcaption, Qt::LeftButton, {}, QPoint(5, 5));
-        QCOMPARE(m_form->outerHeight(), 315);
-        QVERIFY(!m_form->im->isVisible());
-        QVERIFY(allEnabled(inputs(*m_form), false));
-        QVERIFY(m_form->doopen->isEnabled());
-        QCOMPARE(m_form->spattern->text(), QStringLiteral("walk ##")); // the texts stay
+        QTest::mouseClick(h.form->appcaption, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(h.form->outerHeight(), 315);
+        QVERIFY(!h.form->im->isVisible());
+        QVERIFY(allEnabled(inputs(*h.form), false));
+        QVERIFY(h.form->doopen->isEnabled());
+        QCOMPARE(h.form->spattern->text(), QStringLiteral("walk ##")); // the texts stay
         open(sheet);
-        QCOMPARE(m_form->outerHeight(), 385);
-        QVERIFY(allEnabled(inputs(*m_form), true));
+        QCOMPARE(h.form->outerHeight(), 385);
+        QVERIFY(allEnabled(inputs(*h.form), true));
     }
 
     void examplesFollowThePatternAndTheIndex_data()
@@ -224,36 +177,36 @@ private slots:
         QFETCH(QString, index);
         QFETCH(QString, examples);
         open(writeSheet(dir(), QStringLiteral("walk.bmp"), 320, 32));
-        m_form->sindex->setText(index);
-        m_form->spattern->setText(pattern);
-        QCOMPARE(m_form->sexamples->text(), examples);
+        h.form->sindex->setText(index);
+        h.form->spattern->setText(pattern);
+        QCOMPARE(h.form->sexamples->text(), examples);
     }
 
     void aRunWritesEveryFrameWithTheWindowLocked()
     {
         open(writeSheet(dir(), QStringLiteral("walk.bmp"), 100, 60));
         const QString out = dir().filePath(QStringLiteral("frames/deeper"));
-        m_form->spath->setText(out);
-        m_form->spattern->setText(QStringLiteral("f##"));
-        m_form->fwidth->setValue(30);
-        m_form->fheight->setValue(30);
+        h.form->spath->setText(out);
+        h.form->spattern->setText(QStringLiteral("f##"));
+        h.form->fwidth->setValue(30);
+        h.form->fheight->setValue(30);
         QList<bool> lockedWhileRunning;
-        connect(m_form->pb, &QProgressBar::valueChanged, this, [&] {
-            lockedWhileRunning.append(allEnabled(inputs(*m_form), false) && !m_form->doopen->isEnabled());
+        connect(h.form->pb, &QProgressBar::valueChanged, this, [&] {
+            lockedWhileRunning.append(allEnabled(inputs(*h.form), false) && !h.form->doopen->isEnabled());
         });
-        m_form->dobreak->click();
+        h.form->dobreak->click();
         QVERIFY(m_dialogs.boxes.isEmpty());
         QCOMPARE(QDir(out).entryList(QDir::Files),
                  (QStringList{"f01.bmp", "f02.bmp", "f03.bmp", "f04.bmp", "f05.bmp", "f06.bmp"}));
         const Bitmap frame = tessarine::readBmp(tessarine::readFileBytes(QFile::encodeName(out + "/f06.bmp").toStdString()));
         QCOMPARE(frame.width(), 30);
-        QCOMPARE(m_form->pb->minimum(), 0);
-        QCOMPARE(m_form->pb->maximum(), 6);
-        QCOMPARE(m_form->pb->value(), 6);
+        QCOMPARE(h.form->pb->minimum(), 0);
+        QCOMPARE(h.form->pb->maximum(), 6);
+        QCOMPARE(h.form->pb->value(), 6);
         QVERIFY(!lockedWhileRunning.isEmpty());
         QVERIFY(!lockedWhileRunning.contains(false));
-        QVERIFY(allEnabled(inputs(*m_form), true));
-        QVERIFY(m_form->doopen->isEnabled());
+        QVERIFY(allEnabled(inputs(*h.form), true));
+        QVERIFY(h.form->doopen->isEnabled());
     }
 
     void refusalsAndFailuresReachTheirBoxes_data()
@@ -284,18 +237,18 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, text);
         open(writeSheet(dir(), QStringLiteral("walk.bmp"), 320, 32));
-        QDir(m_dir.path()).mkpath(QStringLiteral("f2.bmp"));
+        QDir(h.folder.path()).mkpath(QStringLiteral("f2.bmp"));
         // "-" stands for an empty destination, "@" for the sheet's folder.
-        m_form->spath->setText(destination == "-" ? QString() : dir().filePath(destination));
-        m_form->spattern->setText(pattern);
-        m_form->fwidth->setValue(width);
-        m_form->dobreak->click();
+        h.form->spath->setText(destination == "-" ? QString() : dir().filePath(destination));
+        h.form->spattern->setText(pattern);
+        h.form->fwidth->setValue(width);
+        h.form->dobreak->click();
         QCOMPARE(m_dialogs.boxes.size(), 1);
         QCOMPARE(m_dialogs.boxes[0].caption, caption);
-        QCOMPARE(m_dialogs.boxes[0].text, QString(text).replace(u'@', m_dir.path()));
-        QVERIFY(allEnabled(inputs(*m_form), true));
-        QVERIFY(m_form->doopen->isEnabled());
-        QDir(m_dir.path()).rmdir(QStringLiteral("f2.bmp"));
+        QCOMPARE(m_dialogs.boxes[0].text, QString(text).replace(u'@', h.folder.path()));
+        QVERIFY(allEnabled(inputs(*h.form), true));
+        QVERIFY(h.form->doopen->isEnabled());
+        QDir(h.folder.path()).rmdir(QStringLiteral("f2.bmp"));
     }
 
     void spinBoxesReadLikeTheOriginals_data()
@@ -340,7 +293,7 @@ private slots:
 
     void everyControlHasASpokenName()
     {
-        const TForm1& f = *m_form;
+        const TForm1& f = *h.form;
         QCOMPARE(f.spathd->accessibleName(), QStringLiteral("Choose destination folder"));
         QCOMPARE(f.fwidth->accessibleName(), QStringLiteral("Width (pixels) is"));
         QCOMPARE(f.fheight->accessibleName(), QStringLiteral("Height (pixels) is"));

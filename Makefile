@@ -2,11 +2,16 @@
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
+BENCH_ROUNDS ?= 3
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := bmp_reader frame_names break_run
+SHARED_DIR ?= ../shared
 
-# Everything the build, the tests and the benchmark need, from Debian's packages.
+# Everything the build and the tests need, from Debian's packages.
 DEBIAN_PACKAGES := cmake g++ make libgtest-dev libpng-dev libcli11-dev qt6-base-dev qt6-svg-dev libqt6svg6 fonts-liberation fonts-dejavu-core
 
-.PHONY: deps configure build test run asan bench clean
+.PHONY: deps configure build test run asan bench fuzz clean
 
 deps:
 	@missing="$$(for p in $(DEBIAN_PACKAGES); do \
@@ -30,9 +35,10 @@ test: build
 run: build
 	$(BUILD_DIR)/main_window/tessarine
 
+# Debian's python3 with its Pillow, and ImageMagick, as the benchmark's peers.
 bench: build
-	@command -v python3 > /dev/null || { sudo=""; [ "$$(id -u)" = 0 ] || sudo=sudo; $$sudo apt-get install -y -qq python3; }
-	python3 bench/run.py --build $(BUILD_DIR)
+	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="python3 python3-pil imagemagick"
+	/usr/bin/python3 bench/run.py --build $(BUILD_DIR) --rounds $(BENCH_ROUNDS)
 
 # The core and its tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps
@@ -40,5 +46,19 @@ asan: deps
 	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# Each fuzz target under libFuzzer for FUZZ_SECONDS, from the seeds and what
+# earlier runs found; failing inputs land in $(FUZZ_BUILD_DIR)/findings.
+fuzz: deps
+	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="clang libclang-rt-14-dev"
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARINE_FUZZ=ON \
+	    -DTESSARINE_SANITIZE=ON -DTESSARINE_CORE_ONLY=ON > /dev/null
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@for t in $(FUZZ_TARGETS); do \
+	    mkdir -p $(FUZZ_BUILD_DIR)/corpus/$$t $(FUZZ_BUILD_DIR)/findings/$$t; \
+	    seeds="fuzz/corpus/$$t"; [ $$t = bmp_reader ] && seeds="$$seeds $(SHARED_DIR)/bmpsuite"; \
+	    $(FUZZ_BUILD_DIR)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	        -artifact_prefix=$(FUZZ_BUILD_DIR)/findings/$$t/ $(FUZZ_BUILD_DIR)/corpus/$$t $$seeds || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)

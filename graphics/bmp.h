@@ -12,6 +12,10 @@ namespace tessarine {
 // more than 2^28 pixels in all (1 GiB at 32 bits per pixel).
 inline constexpr std::int64_t maxBmpSide = 65535;
 inline constexpr std::int64_t maxBmpPixels = std::int64_t(1) << 28;
+// An RLE stream gives at most 127.5 pixels a byte in runs; the rest of an
+// image it may skip. Beyond this many pixels a byte a file is refused, so
+// that a few bytes cannot make the reader allocate a huge bitmap.
+inline constexpr std::int64_t maxRlePixelsPerByte = 256;
 
 // Decodes a whole BMP file into a Bitmap that keeps the file's pixel format and
 // colour table. Accepts OS/2 1.x and 2.x headers and Windows headers of 40, 52,

@@ -319,6 +319,10 @@ Bitmap readBmp(ByteBuffer file)
     }
 
     if (rle) {
+        const std::uint64_t streamBytes = in.size() - pixelOffset;
+        if (std::uint64_t(width * height) > streamBytes * maxRlePixelsPerByte)
+            throw BmpError("the RLE data, " + str(streamBytes) + " bytes, is too short for an image of " +
+                           std::to_string(width) + " x " + std::to_string(height) + " pixels");
         Bitmap bitmap(std::int32_t(width), std::int32_t(height), format, std::move(table));
         readRle(in, pixelOffset, compression == Compression::rle4, bitmap);
         return bitmap;

@@ -102,6 +102,7 @@ const Hazard hazards[] = {
     {"rle_delta_past_row", [] { return rleFile({0, 2, 5, 0, 0, 1}); }, "delta moves past the end of its row"},
     {"rle_delta_past_last_row", [] { return rleFile({0, 2, 0, 3, 0, 1}); }, "delta moves past the last row"},
     {"rle_run_past_last_row", [] { return rleFile({4, 1, 0, 0, 4, 1, 0, 0, 1, 1, 0, 1}); }, "runs past the last row"},
+    {"rle_too_short_for_its_size", [] { return rleFile({0, 1}, 2000); }, "the RLE data, 2 bytes, is too short for an image of 4 x 2000 pixels"},
     {"rle_index_beyond_table", [] { return rleFile({2, 7, 0, 1}); }, "uses colour 7, beyond the colour table of 4 entries"},
 };
 

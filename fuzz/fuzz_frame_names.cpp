@@ -1,0 +1,53 @@
+// Arbitrary settings: the first 14 bytes give the source size, the frame size
+// and the first index, the rest is the name pattern. Names must expand, and
+// every frame of a planned run must start inside the source.
+#include "frame_export/frame_file_name.h"
+#include "frame_export/frame_scan.h"
+#include "graphics/error.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+template <class T> T take(const std::uint8_t*& data, std::size_t& size)
+{
+    T value{};
+    const std::size_t n = std::min(sizeof(T), size);
+    std::memcpy(&value, data, n);
+    data += n;
+    size -= n;
+    return value;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const auto width = take<std::int32_t>(data, size);
+    const auto height = take<std::int32_t>(data, size);
+    const auto frameWidth = take<std::uint16_t>(data, size);
+    const auto frameHeight = take<std::uint16_t>(data, size);
+    const auto first = take<std::uint16_t>(data, size);
+    const std::string pattern(reinterpret_cast<const char*>(data), size);
+
+    const std::string name = tessarine::FrameFileName(pattern, first);
+    tessarine::FrameNames names(pattern);
+    if (names.name(first) != name)
+        std::abort();
+    tessarine::PatternToFormat(pattern);
+    tessarine::FrameCount(width, height, frameWidth, frameHeight);
+    tessarine::FrameCount(width, height, std::int32_t(std::int16_t(frameWidth)), std::int32_t(std::int16_t(frameHeight)));
+
+    // A source's sides are those of a bitmap the reader accepts.
+    const std::int32_t w = std::abs(width % 65536), h = std::abs(height % 65536);
+    try {
+        const tessarine::BreakPlan plan = tessarine::PlanBreak(w, h, frameWidth, frameHeight);
+        for (tessarine::FrameScan scan(plan); !scan.done(); scan.advance())
+            if (scan.x() < 0 || scan.x() >= w || scan.y() < 0 || scan.y() >= h)
+                std::abort();
+    } catch (const tessarine::Refusal&) {
+    }
+    return 0;
+}

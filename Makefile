@@ -29,20 +29,23 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Every test, then the core's tests again under the sanitizers.
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory asan
 
 run: build
 	$(BUILD_DIR)/main_window/tessarine
 
 # Debian's python3 with its Pillow, and ImageMagick, as the benchmark's peers.
 bench: build
-	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="python3 python3-pil imagemagick"
+	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="python3 python3-pil imagemagick time"
 	/usr/bin/python3 bench/run.py --build $(BUILD_DIR) --rounds $(BENCH_ROUNDS)
 
 # The core and its tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps
-	@cmake -S . -B $(ASAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARINE_SANITIZE=ON > /dev/null
+	@cmake -S . -B $(ASAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARINE_SANITIZE=ON \
+	    -DTESSARINE_CORE_ONLY=ON > /dev/null
 	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD_DIR) --output-on-failure -j $(JOBS)
 

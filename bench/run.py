@@ -17,15 +17,19 @@ import time
 
 
 def run_once(argv, env=None):
-    """Runs argv, returning (seconds, peak RSS in KiB)."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, env=env)
-    _, status, usage = os.wait4(proc.pid, 0)
-    elapsed = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
-        sys.exit(f"benchmark: {' '.join(argv)} failed with status {proc.returncode}")
-    return elapsed, usage.ru_maxrss
+    """Runs argv, returning (seconds, peak RSS in KiB).
+
+    The peak comes from GNU time, a small parent: the child's own figure from
+    this script would count the Python process it was forked from.
+    """
+    with tempfile.NamedTemporaryFile("r") as report:
+        start = time.perf_counter()
+        proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv,
+                              stdout=subprocess.DEVNULL, env=env)
+        elapsed = time.perf_counter() - start
+        if proc.returncode != 0:
+            sys.exit(f"benchmark: {' '.join(argv)} failed with status {proc.returncode}")
+        return elapsed, int(report.read().split()[-1])
 
 
 def clear(folder):

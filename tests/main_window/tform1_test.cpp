@@ -209,6 +209,23 @@ private slots:
         QVERIFY(h.form->doopen->isEnabled());
     }
 
+    void theWindowKeepsItsPictureWhenTheFileGoes()
+    {
+        const QString sheet = writeSheet(dir(), QStringLiteral("walk.bmp"), 64, 32);
+        const Bitmap opened = tessarine::readBmp(tessarine::readFileBytes(QFile::encodeName(sheet).toStdString()));
+        open(sheet);
+        writeBytes(sheet, QByteArray("changed")); // changed in place, then removed
+        QVERIFY(QFile::remove(sheet));
+        h.form->spath->setText(dir().filePath(QStringLiteral("out")));
+        h.form->dobreak->click();
+        QVERIFY(m_dialogs.boxes.isEmpty());
+        const Bitmap second = tessarine::readBmp(
+            tessarine::readFileBytes(QFile::encodeName(dir().filePath(QStringLiteral("out/walk 02.bmp"))).toStdString()));
+        Bitmap expected(32, 32, opened.format());
+        expected.copyFrom(opened, 32, 0);
+        QVERIFY(second == expected);
+    }
+
     void refusalsAndFailuresReachTheirBoxes_data()
     {
         QTest::addColumn<QString>("destination");

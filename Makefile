@@ -9,9 +9,12 @@ FUZZ_TARGETS := bmp_reader frame_names break_run
 SHARED_DIR ?= ../shared
 
 # Everything the build and the tests need, from Debian's packages.
-DEBIAN_PACKAGES := cmake g++ make libgtest-dev libpng-dev libcli11-dev qt6-base-dev qt6-svg-dev libqt6svg6 fonts-liberation fonts-dejavu-core
+DEBIAN_PACKAGES := cmake g++ make libgtest-dev libpng-dev libcli11-dev qt6-base-dev qt6-svg-dev libqt6svg6 \
+    fonts-liberation fonts-dejavu-core desktop-file-utils appstream dpkg-dev file
 
-.PHONY: deps configure build test run asan bench fuzz clean
+PREFIX ?= /usr/local
+
+.PHONY: deps configure build test run install deb asan bench fuzz clean
 
 deps:
 	@missing="$$(for p in $(DEBIAN_PACKAGES); do \
@@ -36,6 +39,13 @@ test: build
 
 run: build
 	$(BUILD_DIR)/main_window/tessarine
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# A Debian package, build/tessarine_VERSION_ARCH.deb.
+deb: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # Debian's python3 with its Pillow, and ImageMagick, as the benchmark's peers.
 bench: build

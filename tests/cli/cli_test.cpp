@@ -2,12 +2,10 @@
 #include "graphics/bmp.h"
 #include "graphics/file_bytes.h"
 #include "tests/support/bitmaps.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -36,11 +34,7 @@ class Cli : public testing::Test {
 protected:
     void SetUp() override
     {
-        const test::FormatCase format{"bgr24", PixelFormat::bgr24(), {}};
-        const int fd = ::open(sheet().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        writeBmp(test::patternedBitmap(64, 32, format), fd);
-        ::close(fd);
+        test::writeBitmapFile(sheet(), test::patternedBitmap(64, 32, {"bgr24", PixelFormat::bgr24(), {}}));
     }
     std::string sheet() const { return (dir / "walk.bmp").string(); }
     test::TempDir dir;

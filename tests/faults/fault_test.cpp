@@ -6,6 +6,7 @@
 #include "graphics/error.h"
 #include "graphics/file_bytes.h"
 #include "tests/support/bitmaps.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -35,14 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const test::FormatCase bgr24{"bgr24", PixelFormat::bgr24(), {}};
-
-std::set<std::string> filesIn(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+using test::filesIn;
 
 // Calls `fault` when the run reaches frame `at` (1-based), before it is written.
 class FaultAt : public ProgressSink {
@@ -193,18 +187,10 @@ int runCliQuietly(const std::vector<std::string>& args, std::string* err = nullp
     return status;
 }
 
-void writeSheet(const fs::path& path, const Bitmap& sheet)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    writeBmp(sheet, fd);
-    ::close(fd);
-}
-
 TEST(Faults, NamesTheFileSystemCannotTake)
 {
     const test::TempDir dir;
-    writeSheet(dir / "s.bmp", test::patternedBitmap(20, 10, bgr24));
+    test::writeBitmapFile(dir / "s.bmp", test::patternedBitmap(20, 10, bgr24));
     std::string err;
     // Longer than a file name may be: the probe refuses before anything is written.
     EXPECT_EQ(runCliQuietly({"-W", "10", "-H", "10", "-o", (dir / "out").string(), "-p", std::string(300, 'n') + "#",
@@ -257,7 +243,7 @@ TEST(Faults, ARunOfExactly65536FramesCompletesWithinMemory)
 {
     SKIP_WHEN_SANITIZED();
     const test::TempDir dir;
-    writeSheet(dir / "s.bmp", test::patternedBitmap(256, 256, bgr24));
+    test::writeBitmapFile(dir / "s.bmp", test::patternedBitmap(256, 256, bgr24));
     const std::int64_t peak = peakMemoryOfRun({"-W", "1", "-H", "1", "-s", "0", "-p", "f#####", "-o",
                                                (dir / "out").string(), (dir / "s.bmp").string()});
     ASSERT_GT(peak, 0);
@@ -278,7 +264,7 @@ TEST(Faults, TheLargestSheetTheReaderTakesCompletesWithinMemory)
         Bitmap sheet(16384, 16384, PixelFormat::indexed(8), table);
         for (std::int32_t y = 0; y < sheet.height(); ++y)
             std::memset(sheet.row(y), y & 0xFF, sheet.rowBytes());
-        writeSheet(dir / "big.bmp", sheet);
+        test::writeBitmapFile(dir / "big.bmp", sheet);
     }
     const std::int64_t peak = peakMemoryOfRun({"-W", "256", "-H", "256", "-o", (dir / "out").string(),
                                                (dir / "big.bmp").string()});

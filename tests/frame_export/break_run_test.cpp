@@ -5,6 +5,7 @@
 #include "graphics/error.h"
 #include "graphics/file_bytes.h"
 #include "tests/support/bitmaps.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> filesIn(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+using test::filesIn;
 
 class RecordingProgress : public ProgressSink {
 public:

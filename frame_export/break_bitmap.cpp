@@ -37,6 +37,7 @@ void BreakBitmap(const Bitmap& source, const std::string& nameTemplate, std::uin
     const BreakPlan plan = planRun(source, names, frameWidth, frameHeight, count);
 
     Bitmap frame(frameWidth, frameHeight, source.format(), source.colourTable());
+    frame.fillWhite();
     progress.setMinimum(0);
     progress.setMaximum(int(plan.count));
     for (FrameScan scan(plan); !scan.done(); scan.advance()) {

@@ -85,9 +85,4 @@ void ByteBuffer::truncate(std::size_t size)
     m_size = size;
 }
 
-bool ByteBuffer::operator==(const ByteBuffer& other) const
-{
-    return m_size == other.m_size && (m_size == 0 || std::memcmp(m_data, other.m_data, m_size) == 0);
-}
-
 } // namespace tessarine

@@ -30,8 +30,6 @@ public:
     // Forgets the bytes past `size`, which must not exceed the current size.
     void truncate(std::size_t size);
 
-    bool operator==(const ByteBuffer& other) const;
-
 private:
     std::uint8_t* m_data = nullptr;
     std::size_t m_size = 0;

@@ -9,11 +9,12 @@
 
 namespace tessarine {
 
-void SaveFrame(const Bitmap& frame, FrameNames& nameTemplate, std::uint16_t index)
+void SaveFrame(const Bitmap& frame, FrameNames& nameTemplate, std::uint16_t index,
+               std::vector<std::uint8_t>& scratch)
 {
     AtomicFile file(nameTemplate.name(index));
     try {
-        writeBmp(frame, file.descriptor());
+        writeBmp(frame, file.descriptor(), scratch);
     } catch (const std::system_error& e) {
         file.fail(e.code().value());
     }
@@ -40,10 +41,11 @@ void BreakBitmap(const Bitmap& source, const std::string& nameTemplate, std::uin
     frame.fillWhite();
     progress.setMinimum(0);
     progress.setMaximum(int(plan.count));
+    std::vector<std::uint8_t> fileBytes;
     for (FrameScan scan(plan); !scan.done(); scan.advance()) {
         progress.setPosition(int(scan.index()) + 1);
         frame.copyFrom(source, scan.x(), scan.y());
-        SaveFrame(frame, names, std::uint16_t(firstIndex + scan.index()));
+        SaveFrame(frame, names, std::uint16_t(firstIndex + scan.index()), fileBytes);
     }
 }
 

@@ -7,13 +7,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tessarine {
 
 // Writes `frame` as a BMP file named by the template's name for `index`,
-// replacing any file of that name only once the new one is complete. Throws
-// Failure "Cannot create file ..." when it cannot.
-void SaveFrame(const Bitmap& frame, FrameNames& nameTemplate, std::uint16_t index);
+// replacing any file of that name only once the new one is complete. `scratch`
+// holds the file's bytes and is reused from frame to frame. Throws Failure
+// "Cannot create file ..." when it cannot.
+void SaveFrame(const Bitmap& frame, FrameNames& nameTemplate, std::uint16_t index,
+               std::vector<std::uint8_t>& scratch);
 
 // Cuts `source` into frameWidth x frameHeight frames in scan order and saves
 // each, numbered from firstIndex (wrapping at 65536). A count of 0 asks for it

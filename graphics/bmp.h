@@ -33,9 +33,14 @@ Bitmap readBmp(std::span<const std::uint8_t> file);
 // colour table the format needs and the rows bottom-up. 2-bit pixels are
 // written as 4-bit ones with the same colour table, since few readers take 2-bit.
 std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap);
+// The same into `file`, whose capacity is kept for the next call.
+void encodeBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& file);
 
-// Writes the same bytes as encodeBmp to an open file, straight from the
-// bitmap's rows. Throws std::system_error when a write fails.
+// Writes the same bytes as encodeBmp to an open file: a small file gathered in
+// `scratch` (kept from call to call, so that writing many frames allocates
+// nothing) with one write, a large one straight from the bitmap's rows.
+// Throws std::system_error when a write fails.
+void writeBmp(const Bitmap& bitmap, int fd, std::vector<std::uint8_t>& scratch);
 void writeBmp(const Bitmap& bitmap, int fd);
 
 } // namespace tessarine

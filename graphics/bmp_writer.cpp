@@ -19,8 +19,10 @@ constexpr std::int32_t pixelsPerMetre = 2835; // 72 dots per inch
 constexpr std::uint32_t lcsSrgb = 0x73524742; // 'sRGB'
 constexpr std::uint32_t lcsGmImages = 4;
 
+// Appends little-endian fields to a file being built.
 class HeaderBuilder {
 public:
+    explicit HeaderBuilder(std::vector<std::uint8_t>& bytes) : m_bytes(bytes) {}
     void u16(std::uint32_t v)
     {
         m_bytes.push_back(std::uint8_t(v));
@@ -32,11 +34,14 @@ public:
         u16(v >> 16);
     }
     void zeros(std::size_t n) { m_bytes.insert(m_bytes.end(), n, 0); }
-    std::vector<std::uint8_t> take() { return std::move(m_bytes); }
 
 private:
-    std::vector<std::uint8_t> m_bytes;
+    std::vector<std::uint8_t>& m_bytes;
 };
+
+// Files up to this size are gathered into one buffer and written with one
+// call: the kernel copies one long buffer much faster than many short rows.
+constexpr std::uint64_t gatheredFileLimit = std::uint64_t(4) << 20;
 
 bool needsMasks(const PixelFormat& f)
 {
@@ -57,7 +62,7 @@ Bitmap widenedTo4Bits(const Bitmap& bitmap)
     return wide;
 }
 
-std::vector<std::uint8_t> headersOf(const Bitmap& bitmap)
+void appendHeaders(const Bitmap& bitmap, std::vector<std::uint8_t>& out)
 {
     const PixelFormat& f = bitmap.format();
     const bool alpha = f.hasAlpha();
@@ -68,7 +73,7 @@ std::vector<std::uint8_t> headersOf(const Bitmap& bitmap)
     const std::uint32_t pixelOffset = 14 + headerSize + maskBytes + 4 * tableEntries;
     const std::uint64_t imageSize = std::uint64_t(bitmap.stride()) * std::uint64_t(bitmap.height());
 
-    HeaderBuilder b;
+    HeaderBuilder b(out);
     b.u16('B' | ('M' << 8));
     b.u32(std::uint32_t(std::min<std::uint64_t>(pixelOffset + imageSize, UINT32_MAX)));
     b.u32(0);
@@ -101,7 +106,12 @@ std::vector<std::uint8_t> headersOf(const Bitmap& bitmap)
         const ColourEntry& c = bitmap.colourTable()[i];
         b.u32(c.blue | (c.green << 8) | (std::uint32_t(c.red) << 16));
     }
-    return b.take();
+}
+
+void appendRows(const Bitmap& bitmap, std::vector<std::uint8_t>& out)
+{
+    for (std::int32_t y = bitmap.height() - 1; y >= 0; --y)
+        out.insert(out.end(), bitmap.row(y), bitmap.row(y) + bitmap.stride());
 }
 
 void writeAll(int fd, iovec* vectors, int count)
@@ -128,30 +138,46 @@ void writeAll(int fd, iovec* vectors, int count)
 
 } // namespace
 
-std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap)
+void encodeBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& file)
 {
     if (bitmap.format().bitsPerPixel == 2)
-        return encodeBmp(widenedTo4Bits(bitmap));
-    std::vector<std::uint8_t> file = headersOf(bitmap);
-    const std::size_t headers = file.size();
-    const std::size_t stride = bitmap.stride();
-    file.resize(headers + stride * std::size_t(bitmap.height()));
-    for (std::int32_t i = 0; i < bitmap.height(); ++i)
-        std::memcpy(file.data() + headers + std::size_t(i) * stride, bitmap.row(bitmap.height() - 1 - i), stride);
+        return encodeBmp(widenedTo4Bits(bitmap), file);
+    file.clear();
+    appendHeaders(bitmap, file);
+    appendRows(bitmap, file);
+}
+
+std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap)
+{
+    std::vector<std::uint8_t> file;
+    encodeBmp(bitmap, file);
     return file;
 }
 
-void writeBmp(const Bitmap& bitmap, int fd)
+void writeBmp(const Bitmap& bitmap, int fd, std::vector<std::uint8_t>& scratch)
 {
     if (bitmap.format().bitsPerPixel == 2)
-        return writeBmp(widenedTo4Bits(bitmap), fd);
-    std::vector<std::uint8_t> headers = headersOf(bitmap);
+        return writeBmp(widenedTo4Bits(bitmap), fd, scratch);
+    if (std::uint64_t(bitmap.stride()) * std::uint64_t(bitmap.height()) <= gatheredFileLimit) {
+        encodeBmp(bitmap, scratch);
+        iovec whole{scratch.data(), scratch.size()};
+        writeAll(fd, &whole, 1);
+        return;
+    }
+    std::vector<std::uint8_t> headers;
+    appendHeaders(bitmap, headers);
     std::vector<iovec> vectors;
     vectors.reserve(std::size_t(bitmap.height()) + 1);
     vectors.push_back({headers.data(), headers.size()});
     for (std::int32_t y = bitmap.height() - 1; y >= 0; --y)
         vectors.push_back({const_cast<std::uint8_t*>(bitmap.row(y)), bitmap.stride()});
     writeAll(fd, vectors.data(), int(vectors.size()));
+}
+
+void writeBmp(const Bitmap& bitmap, int fd)
+{
+    std::vector<std::uint8_t> scratch;
+    writeBmp(bitmap, fd, scratch);
 }
 
 } // namespace tessarine

@@ -1,5 +1,6 @@
 #include "frame_export/atomic_file.h"
 
+#include "frame_export/folder_of.h"
 #include "frame_export/messages.h"
 #include "graphics/error.h"
 
@@ -18,16 +19,9 @@ namespace {
 std::atomic<unsigned long long> temporaryCounter{0};
 const pid_t processId = ::getpid();
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
-}
-
 void temporaryName(const std::string& path, std::string& out)
 {
-    const std::size_t slash = path.find_last_of('/');
-    out.assign(path, 0, slash == std::string::npos ? 0 : slash + 1);
+    out = folderOf(path);
     out += ".tessarine-";
     out += std::to_string(processId);
     out += '-';

@@ -1,5 +1,6 @@
 #include "frame_export/break_command.h"
 
+#include "frame_export/folder_of.h"
 #include "frame_export/messages.h"
 #include "graphics/error.h"
 
@@ -14,12 +15,11 @@ namespace tessarine {
 
 SourceDefaults defaultsFor(const std::string& sourcePath)
 {
-    const std::size_t slash = sourcePath.find_last_of('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    std::string name = sourcePath.substr(nameStart);
+    const std::string folder = folderOf(sourcePath);
+    std::string name = sourcePath.substr(sourcePath.find_last_of('/') == std::string::npos ? 0 : folder.size());
     if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos)
         name.erase(dot);
-    return {nameStart == 0 ? "./" : sourcePath.substr(0, nameStart), name + " ##"};
+    return {folder, name + " ##"};
 }
 
 bool CanWriteFile(const std::string& fileName)
@@ -32,9 +32,7 @@ bool CanWriteFile(const std::string& fileName)
     }
     if (errno != EEXIST)
         return false;
-    const std::size_t slash = fileName.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
-    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+    return ::access(folderOf(fileName).c_str(), W_OK | X_OK) == 0;
 }
 
 std::string buildNameTemplate(const std::string& destination, const std::string& pattern)

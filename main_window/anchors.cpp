@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 Anchors::Anchors(QWidget* container) : QObject(container), m_container(container)
 {
     container->installEventFilter(this);
@@ -50,26 +52,29 @@ bool Anchors::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+namespace {
+
+// One axis of a control: anchored to both edges it stretches, to the far edge
+// only it moves, to neither it keeps its relative place.
+void follow(int& start, int& length, bool nearEdge, bool farEdge, int delta)
+{
+    if (nearEdge && farEdge)
+        length = std::max(0, length + delta);
+    else if (farEdge)
+        start += delta;
+    else if (!nearEdge)
+        start += delta / 2;
+}
+
+} // namespace
+
 void Anchors::place(const Entry& entry, QSize size) const
 {
-    const int dw = size.width() - entry.parentSize.width();
-    const int dh = size.height() - entry.parentSize.height();
-    QRect r = entry.designed;
-    const bool left = entry.anchors & int(Anchor::left), right = entry.anchors & int(Anchor::right);
-    const bool top = entry.anchors & int(Anchor::top), bottom = entry.anchors & int(Anchor::bottom);
-    if (left && right)
-        r.setWidth(r.width() + dw);
-    else if (right)
-        r.moveLeft(r.left() + dw);
-    else if (!left)
-        r.moveLeft(r.left() + dw / 2);
-    if (top && bottom)
-        r.setHeight(r.height() + dh);
-    else if (bottom)
-        r.moveTop(r.top() + dh);
-    else if (!top)
-        r.moveTop(r.top() + dh / 2);
-    r.setWidth(std::max(0, r.width()));
-    r.setHeight(std::max(0, r.height()));
-    entry.child->setGeometry(r);
+    const QRect& d = entry.designed;
+    int left = d.left(), top = d.top(), width = d.width(), height = d.height();
+    follow(left, width, entry.anchors & int(Anchor::left), entry.anchors & int(Anchor::right),
+           size.width() - entry.parentSize.width());
+    follow(top, height, entry.anchors & int(Anchor::top), entry.anchors & int(Anchor::bottom),
+           size.height() - entry.parentSize.height());
+    entry.child->setGeometry(left, top, width, height);
 }

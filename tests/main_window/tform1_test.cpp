@@ -6,7 +6,6 @@
 #include "main_window/tform1.h"
 #include "tests/main_window/fake_dialogs.h"
 #include "tests/main_window/window_fixture.h"
-#include "tests/support/bitmaps.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -18,11 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 using tessarine::Bitmap;
-using tessarine::PixelFormat;
 using namespace window_test;
 
 

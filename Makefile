@@ -6,7 +6,6 @@ BENCH_ROUNDS ?= 3
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := bmp_reader frame_names break_run
-SHARED_DIR ?= ../shared
 
 # Everything the build and the tests need, from Debian's packages.
 DEBIAN_PACKAGES := cmake g++ make libgtest-dev libpng-dev libcli11-dev qt6-base-dev qt6-svg-dev libqt6svg6 \
@@ -68,7 +67,7 @@ fuzz: deps
 	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 	@for t in $(FUZZ_TARGETS); do \
 	    mkdir -p $(FUZZ_BUILD_DIR)/corpus/$$t $(FUZZ_BUILD_DIR)/findings/$$t; \
-	    seeds="fuzz/corpus/$$t"; [ $$t = bmp_reader ] && seeds="$$seeds $(SHARED_DIR)/bmpsuite"; \
+	    seeds="fuzz/corpus/$$t"; [ $$t = bmp_reader ] && seeds="$$seeds tests/fixtures/bmpsuite"; \
 	    $(FUZZ_BUILD_DIR)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	        -artifact_prefix=$(FUZZ_BUILD_DIR)/findings/$$t/ $(FUZZ_BUILD_DIR)/corpus/$$t $$seeds || exit 1; \
 	done

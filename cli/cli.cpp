@@ -87,15 +87,15 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
     return std::nullopt;
 }
 
-void dryRun(const Bitmap& source, const std::string& nameTemplate, const Options& options, std::ostream& out)
+// Prints the frames a run of these settings writes, refused wherever the run
+// is, except for the probe, which would write.
+void dryRun(const Bitmap& source, const Options& options, const BreakSettings& settings, std::ostream& out)
 {
-    FrameNames names(nameTemplate);
-    const BreakPlan plan = planRun(source, names, std::uint16_t(options.frameWidth),
-                                   std::uint16_t(options.frameHeight), 0);
-    for (FrameScan scan(plan); !scan.done(); scan.advance()) {
-        const auto index = std::uint16_t(options.firstIndex + int(scan.index()));
-        out << index << '\t' << scan.x() << '\t' << scan.y() << '\t' << names.name(index) << '\n';
-    }
+    requireDestination(options.destination);
+    const BreakPlan plan = planBreak(source, settings);
+    FrameNames names(settings.nameTemplate);
+    for (FrameScan scan(plan); !scan.done(); scan.advance())
+        out << scan.number() << '\t' << scan.x() << '\t' << scan.y() << '\t' << names.name(scan.number()) << '\n';
 }
 
 int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
@@ -104,7 +104,7 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
     try {
         source = loadPicture(options.source);
     } catch (const LoadError& e) {
-        err << programName << ": " << messages::invalidImage << options.source << "\n(" << e.what() << ")\n";
+        err << programName << ": " << messages::cannotReadSource(options.source, e.what()) << '\n';
         return 1;
     }
     const SourceDefaults defaults = defaultsFor(options.source);
@@ -116,27 +116,28 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
         options.frameHeight = source.height();
     if (!options.widthGiven)
         options.frameWidth = source.height();
+    BreakSettings settings;
+    settings.frameWidth = std::uint16_t(options.frameWidth);
+    settings.frameHeight = std::uint16_t(options.frameHeight);
+    settings.firstIndex = std::uint16_t(options.firstIndex);
 
     try {
         if (options.dryRun) {
-            dryRun(source, buildNameTemplate(options.destination, options.pattern), options, out);
+            settings.nameTemplate = buildNameTemplate(options.destination, options.pattern);
+            dryRun(source, options, settings, out);
             return 0;
         }
-        const std::string nameTemplate = prepareBreak(options.destination, options.pattern);
+        settings.nameTemplate = prepareBreak(options.destination, options.pattern);
         NoProgress silent;
         std::optional<TerminalProgress> bar;
         if (errIsTerminal && !options.quiet)
             bar.emplace(err);
         ProgressSink& progress = bar ? static_cast<ProgressSink&>(*bar) : silent;
-        const auto frameWidth = std::uint16_t(options.frameWidth);
-        const auto frameHeight = std::uint16_t(options.frameHeight);
-        BreakBitmap(source, nameTemplate, frameWidth, frameHeight, std::uint16_t(options.firstIndex), 0, progress);
+        const BreakPlan written = BreakBitmap(source, settings, progress);
         bar.reset();
-        if (!options.quiet) {
-            const BreakPlan plan = PlanBreak(source.width(), source.height(), frameWidth, frameHeight);
-            out << plan.count << (plan.count == 1 ? " frame" : " frames") << " written to "
+        if (!options.quiet)
+            out << written.count << (written.count == 1 ? " frame" : " frames") << " written to "
                 << options.destination << '\n';
-        }
         return 0;
     } catch (const std::exception& e) {
         err << programName << ": " << e.what() << '\n';

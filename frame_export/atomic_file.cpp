@@ -3,6 +3,7 @@
 #include "frame_export/folder_of.h"
 #include "frame_export/messages.h"
 #include "graphics/error.h"
+#include "graphics/file_calls.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -54,11 +55,13 @@ bool linkDescriptor(int fd, const std::string& name)
 
 } // namespace
 
-AtomicFile::AtomicFile(const std::string& path) : m_path(path)
+AtomicFile::AtomicFile(const std::string& path) : AtomicFile(path, FileCalls::system()) {}
+
+AtomicFile::AtomicFile(const std::string& path, FileCalls& calls) : m_calls(calls), m_path(path)
 {
     if (procLinks) {
-        m_fd = ::open(folderOf(m_path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (m_fd >= 0) {
+        m_fd = FileDescriptor(::open(folderOf(m_path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        if (m_fd.isOpen()) {
             m_unnamed = true;
             return;
         }
@@ -67,8 +70,8 @@ AtomicFile::AtomicFile(const std::string& path) : m_path(path)
     }
     for (;;) {
         temporaryName(m_path, m_temporary);
-        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd >= 0)
+        m_fd = FileDescriptor(::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (m_fd.isOpen())
             return;
         if (errno != EEXIST && errno != EINTR) {
             m_temporary.clear();
@@ -79,8 +82,7 @@ AtomicFile::AtomicFile(const std::string& path) : m_path(path)
 
 AtomicFile::~AtomicFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    m_fd.reset();
     if (!m_temporary.empty())
         ::unlink(m_temporary.c_str());
 }
@@ -92,14 +94,14 @@ void AtomicFile::fail(int error)
 
 bool AtomicFile::linkUnnamed()
 {
-    if (linkDescriptor(m_fd, m_path))
+    if (linkDescriptor(m_fd.get(), m_path))
         return true;
     if (errno != EEXIST)
         fail(errno);
     // The name is taken: link under a temporary name and rename over it.
     for (;;) {
         temporaryName(m_path, m_temporary);
-        if (linkDescriptor(m_fd, m_temporary))
+        if (linkDescriptor(m_fd.get(), m_temporary))
             return false;
         if (errno != EEXIST) {
             m_temporary.clear();
@@ -108,22 +110,40 @@ bool AtomicFile::linkUnnamed()
     }
 }
 
-void AtomicFile::renameOver()
+void AtomicFile::closeChecked()
 {
-    if (::rename(m_temporary.c_str(), m_path.c_str()) != 0)
+    if (m_calls.close(m_fd.release()) != 0)
         fail(errno);
-    m_temporary.clear();
 }
 
 void AtomicFile::commit()
 {
-    const bool named = m_unnamed ? linkUnnamed() : false;
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0)
+    if (!m_unnamed) {
+        closeChecked(); // a failure leaves the temporary name to the destructor
+    } else {
+        // Some file systems (NFS, FUSE, quotas) report a delayed write error
+        // only when a descriptor of the file is closed, and an unnamed file
+        // cannot be linked once its last descriptor is gone: closing a
+        // duplicate first reports the error while nothing is named yet.
+        const int duplicate = ::dup(m_fd.get());
+        if (duplicate < 0 || m_calls.close(duplicate) != 0)
+            fail(errno);
+        if (linkUnnamed()) {
+            // Linked under the final name, which was free: if the last close
+            // still fails, take the name back.
+            try {
+                closeChecked();
+            } catch (const Failure&) {
+                ::unlink(m_path.c_str());
+                throw;
+            }
+            return;
+        }
+        closeChecked();
+    }
+    if (::rename(m_temporary.c_str(), m_path.c_str()) != 0)
         fail(errno);
-    if (!named)
-        renameOver();
+    m_temporary.clear();
 }
 
 } // namespace tessarine

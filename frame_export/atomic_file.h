@@ -1,36 +1,44 @@
 #pragma once
 
+#include "graphics/file_descriptor.h"
+
 #include <string>
 
 namespace tessarine {
+
+class FileCalls;
 
 // A file being replaced. It is written as an unnamed file in the destination's
 // folder (or, where the file system has none, under a temporary name) and only
 // gets its final name from commit(), once it is complete; until then the final
 // name keeps whatever it had, and a destructor without commit leaves nothing
-// behind. New files get the usual permissions (0666 less the umask).
+// behind. New files get the usual permissions (0666 less the umask). Closing
+// the file goes through `calls`, so that tests can make it fail.
 class AtomicFile {
 public:
     // Throws Failure "Cannot create file ..." when the file cannot be made.
     explicit AtomicFile(const std::string& path);
+    AtomicFile(const std::string& path, FileCalls& calls);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile();
 
-    int descriptor() const { return m_fd; }
-    // Gives the file its final name, replacing any file of that name. Throws
-    // Failure on any error.
+    int descriptor() const { return m_fd.get(); }
+    // Gives the file its final name, replacing any file of that name, once
+    // every byte is written and its close has succeeded. Throws Failure on any
+    // error, and then the final name keeps what it had.
     void commit();
     // Throws the Failure for this file with the system's reason for `error`.
     [[noreturn]] void fail(int error);
 
 private:
     bool linkUnnamed();
-    void renameOver();
+    void closeChecked();
 
+    FileCalls& m_calls;
     std::string m_path;
     std::string m_temporary; // the temporary name while there is one
-    int m_fd = -1;
+    FileDescriptor m_fd;
     bool m_unnamed = false;
 };
 

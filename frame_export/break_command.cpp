@@ -3,6 +3,7 @@
 #include "frame_export/folder_of.h"
 #include "frame_export/messages.h"
 #include "graphics/error.h"
+#include "graphics/file_descriptor.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,9 +25,9 @@ SourceDefaults defaultsFor(const std::string& sourcePath)
 
 bool CanWriteFile(const std::string& fileName)
 {
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        ::close(fd);
+    FileDescriptor probe(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (probe.isOpen()) {
+        probe.reset();
         ::unlink(fileName.c_str());
         return true;
     }
@@ -43,10 +44,15 @@ std::string buildNameTemplate(const std::string& destination, const std::string&
     return nameTemplate + pattern + ".bmp";
 }
 
-std::string prepareBreak(const std::string& destination, const std::string& pattern)
+void requireDestination(const std::string& destination)
 {
     if (destination.empty())
         throw Failure(messages::unableToCreateDirectory);
+}
+
+std::string prepareBreak(const std::string& destination, const std::string& pattern)
+{
+    requireDestination(destination);
     // A failure here shows in the probe below, with the template named.
     std::error_code ignored;
     std::filesystem::create_directories(destination, ignored);

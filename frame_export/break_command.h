@@ -21,6 +21,10 @@ bool CanWriteFile(const std::string& fileName);
 // and ".bmp": the template every frame's name is expanded from.
 std::string buildNameTemplate(const std::string& destination, const std::string& pattern);
 
+// Throws Failure "Unable to create directory" for an empty destination, which
+// no directory can be made of.
+void requireDestination(const std::string& destination);
+
 // The steps of the break command before any frame is cut: makes the
 // destination with its missing parents, builds the name template and probes
 // it. Returns the template. Throws Failure "Unable to create directory" for an

@@ -1,9 +1,8 @@
 #include "frame_export/frame_scan.h"
 
+#include "frame_export/frame_file_name.h"
 #include "frame_export/messages.h"
 #include "graphics/error.h"
-
-#include <climits>
 
 namespace tessarine {
 namespace {
@@ -15,7 +14,7 @@ std::int32_t divide32(std::int32_t a, std::int32_t b) { return wrap32(std::int64
 
 } // namespace
 
-std::optional<std::int32_t> FrameCount(std::int32_t width, std::int32_t height, std::int32_t frameWidth,
+std::optional<std::int32_t> frameCount(std::int32_t width, std::int32_t height, std::int32_t frameWidth,
                                        std::int32_t frameHeight)
 {
     if (frameWidth == 0 || frameHeight == 0)
@@ -24,19 +23,27 @@ std::optional<std::int32_t> FrameCount(std::int32_t width, std::int32_t height, 
     return divide32(wrap32(std::int64_t(columns) * height), frameHeight);
 }
 
-BreakPlan PlanBreak(std::int32_t width, std::int32_t height, std::uint16_t frameWidth,
-                    std::uint16_t frameHeight, std::uint32_t count)
+BreakPlan planBreak(std::int32_t width, std::int32_t height, const BreakSettings& settings)
 {
-    if (frameWidth == 0 || frameHeight == 0)
+    if (settings.frameWidth == 0 || settings.frameHeight == 0)
         throw Refusal(messages::zeroFrameSize);
-    std::int64_t n = count;
-    if (n == 0)
-        n = *FrameCount(width, height, frameWidth, frameHeight);
-    if (n <= 0)
+    const std::int64_t computed = *frameCount(width, height, settings.frameWidth, settings.frameHeight);
+    if (computed <= 0)
         throw Refusal(messages::noFrames);
-    if (n > maxFramesPerRun)
-        throw Refusal(messages::tooManyFrames(n));
-    return BreakPlan{width, height, frameWidth, frameHeight, std::uint32_t(n)};
+    if (settings.count > computed)
+        throw Refusal(messages::countAboveFrames(settings.count, computed));
+    const std::int64_t count = settings.count != 0 ? settings.count : computed;
+    if (count > maxFramesPerRun)
+        throw Refusal(messages::tooManyFrames(count));
+    if (count > 1 && !FrameNames(settings.nameTemplate).hasNumberSlot())
+        throw Refusal(messages::noNumberSlot);
+    return BreakPlan{width, height, settings.frameWidth, settings.frameHeight, settings.firstIndex,
+                     std::uint32_t(count)};
+}
+
+BreakPlan planBreak(const Bitmap& source, const BreakSettings& settings)
+{
+    return planBreak(source.width(), source.height(), settings);
 }
 
 void FrameScan::advance()

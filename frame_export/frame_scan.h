@@ -1,5 +1,8 @@
 #pragma once
 
+#include "frame_export/break_settings.h"
+#include "graphics/bitmap.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -10,46 +13,60 @@ namespace tessarine {
 // 32-bit integers do. It is the column count times the full height over the
 // frame height, so 100 x 100 in 30 x 30 frames gives 10, not 9. Empty when a
 // divisor is 0.
-std::optional<std::int32_t> FrameCount(std::int32_t width, std::int32_t height, std::int32_t frameWidth,
+std::optional<std::int32_t> frameCount(std::int32_t width, std::int32_t height, std::int32_t frameWidth,
                                        std::int32_t frameHeight);
 
 // The most frames one run can number with 16-bit indices.
 inline constexpr std::int64_t maxFramesPerRun = 65536;
 
-// What a run of these settings will take from a source of this size.
+// The number a frame's file gets: the first index plus its place in the scan,
+// wrapping at 65536.
+inline std::uint16_t frameNumber(std::uint16_t firstIndex, std::uint32_t position)
+{
+    return std::uint16_t(firstIndex + position);
+}
+
+// What a run of some settings takes from a sheet of some size.
 struct BreakPlan {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint16_t frameWidth = 0;
     std::uint16_t frameHeight = 0;
+    std::uint16_t firstIndex = 0;
     std::uint32_t count = 0;
 };
 
-// Checks the settings and works out the frame count (a `count` of 0 asks for
-// it to be computed). Throws Refusal for a frame side of 0, for no frames and
-// for more than 65536 frames.
-BreakPlan PlanBreak(std::int32_t width, std::int32_t height, std::uint16_t frameWidth,
-                    std::uint16_t frameHeight, std::uint32_t count = 0);
+// Checks the settings against the sheet and works out the frame count: the
+// one plan that the run, the dry run and the window's overlay all follow.
+// Throws Refusal for a frame side of 0, for no frames, for a count above the
+// one the sizes give, for more than 65536 frames, and for more than one frame
+// when the name template has no number slot (they would overwrite each other).
+BreakPlan planBreak(const Bitmap& source, const BreakSettings& settings);
+
+// The same for a sheet known only by its size.
+BreakPlan planBreak(std::int32_t width, std::int32_t height, const BreakSettings& settings);
 
 // The top-left corners of a run's frames in order: row by row from the top,
 // left to right. A row wraps once x reaches or passes the source's width, so
 // the last frame of a row may reach past the right edge. The plan's count, not
-// the scan, ends the run, so it may stop in the middle of a row.
+// the scan, ends the run, so it may stop in the middle of a row. Positions are
+// 64-bit, so no count can make them wrap.
 class FrameScan {
 public:
     explicit FrameScan(const BreakPlan& plan) : m_plan(plan) {}
 
     std::uint32_t index() const { return m_index; } // 0-based position in the run
-    std::int32_t x() const { return m_x; }
-    std::int32_t y() const { return m_y; }
+    std::uint16_t number() const { return frameNumber(m_plan.firstIndex, m_index); }
+    std::int64_t x() const { return m_x; }
+    std::int64_t y() const { return m_y; }
     bool done() const { return m_index >= m_plan.count; }
     void advance();
 
 private:
     BreakPlan m_plan;
     std::uint32_t m_index = 0;
-    std::int32_t m_x = 0;
-    std::int32_t m_y = 0;
+    std::int64_t m_x = 0;
+    std::int64_t m_y = 0;
 };
 
 } // namespace tessarine

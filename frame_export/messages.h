@@ -20,6 +20,17 @@ inline std::string tooManyFrames(std::int64_t count)
            " frames, and one run can number at most 65536.";
 }
 
+inline std::string countAboveFrames(std::int64_t asked, std::int64_t available)
+{
+    return "The run was asked for " + std::to_string(asked) + " frames, but these settings give only " +
+           std::to_string(available) + ".";
+}
+
+inline std::string cannotReadSource(const std::string& fileName, const std::string& reason)
+{
+    return "cannot read \"" + fileName + "\": " + reason;
+}
+
 inline std::string destinationNotWritable(const std::string& nameTemplate)
 {
     return "Destination directory is not writable!\n\n" + nameTemplate;

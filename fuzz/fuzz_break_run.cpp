@@ -1,6 +1,7 @@
 // A whole break run of a tiny decoded image into a temporary folder: the
-// first four bytes give the frame size, the rest is the BMP file. Every frame
-// written must read back as its rectangle of the source.
+// first four bytes give the frame size (and, above it, a frame count to ask
+// for), the rest is the BMP file. Every frame written must read back as its
+// rectangle of the source.
 #include "frame_export/break_bitmap.h"
 #include "graphics/bmp.h"
 #include "graphics/error.h"
@@ -12,16 +13,30 @@
 
 namespace {
 
-const std::filesystem::path& folder()
-{
-    static const std::filesystem::path path = [] {
+// One folder for the whole process, removed when it ends.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "tessarine-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
-        return std::filesystem::path(pattern);
-    }();
-    return path;
-}
+        m_path = pattern;
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+ScratchFolder scratch;
 
 } // namespace
 
@@ -29,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 4)
         return 0;
-    const auto frameWidth = std::uint16_t((data[0] | (data[1] << 8)) % 80);
-    const auto frameHeight = std::uint16_t((data[2] | (data[3] << 8)) % 80);
+    const unsigned widthField = data[0] | (data[1] << 8);
+    const unsigned heightField = data[2] | (data[3] << 8);
     tessarine::Bitmap source;
     try {
         source = tessarine::readBmp(std::span<const std::uint8_t>(data + 4, size - 4));
@@ -40,23 +55,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::int64_t(source.width()) * source.height() > 64 * 64)
         return 0;
 
-    std::filesystem::remove_all(folder());
-    std::filesystem::create_directory(folder());
+    const std::filesystem::path& folder = scratch.path();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    tessarine::BreakSettings settings;
+    settings.frameWidth = std::uint16_t(widthField % 80);
+    settings.frameHeight = std::uint16_t(heightField % 80);
+    settings.firstIndex = 0;
+    settings.nameTemplate = (folder / "f#####.bmp").string();
+    settings.count = (widthField / 80) % 64;
     tessarine::NoProgress progress;
+    tessarine::BreakPlan plan;
     try {
-        tessarine::BreakBitmap(source, (folder() / "f#####.bmp").string(), frameWidth, frameHeight, 0, 0, progress);
+        plan = tessarine::BreakBitmap(source, settings, progress);
     } catch (const tessarine::Refusal&) {
         return 0;
     }
-    const tessarine::BreakPlan plan = tessarine::PlanBreak(source.width(), source.height(), frameWidth, frameHeight);
-    tessarine::FrameNames names((folder() / "f#####.bmp").string());
+    tessarine::FrameNames names(settings.nameTemplate);
     for (tessarine::FrameScan scan(plan); !scan.done(); scan.advance()) {
-        const tessarine::Bitmap frame =
-            tessarine::readBmp(tessarine::readFileBytes(names.name(std::uint16_t(scan.index()))));
-        for (std::int32_t y = 0; y < frameHeight; ++y)
-            for (std::int32_t x = 0; x < frameWidth; ++x) {
+        const tessarine::Bitmap frame = tessarine::readBmp(tessarine::readFileBytes(names.name(scan.number())));
+        for (std::int32_t y = 0; y < plan.frameHeight; ++y)
+            for (std::int32_t x = 0; x < plan.frameWidth; ++x) {
                 const bool inside = scan.x() + x < source.width() && scan.y() + y < source.height();
-                const std::uint32_t expected = inside ? source.pixel(scan.x() + x, scan.y() + y) : source.whiteValue();
+                const std::uint32_t expected =
+                    inside ? source.pixel(std::int32_t(scan.x()) + x, std::int32_t(scan.y()) + y) : source.whiteValue();
                 if (frame.pixel(x, y) != expected)
                     std::abort();
             }

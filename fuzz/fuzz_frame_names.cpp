@@ -1,6 +1,6 @@
-// Arbitrary settings: the first 14 bytes give the source size, the frame size
-// and the first index, the rest is the name pattern. Names must expand, and
-// every frame of a planned run must start inside the source.
+// Arbitrary settings: the first 18 bytes give the source size, the frame size,
+// the first index and a frame count, the rest is the name pattern. Names must
+// expand, and every frame of a planned run must start inside the source.
 #include "frame_export/frame_file_name.h"
 #include "frame_export/frame_scan.h"
 #include "graphics/error.h"
@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto frameWidth = take<std::uint16_t>(data, size);
     const auto frameHeight = take<std::uint16_t>(data, size);
     const auto first = take<std::uint16_t>(data, size);
+    const auto count = take<std::uint32_t>(data, size);
     const std::string pattern(reinterpret_cast<const char*>(data), size);
 
     const std::string name = tessarine::FrameFileName(pattern, first);
@@ -37,16 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (names.name(first) != name)
         std::abort();
     tessarine::PatternToFormat(pattern);
-    tessarine::FrameCount(width, height, frameWidth, frameHeight);
-    tessarine::FrameCount(width, height, std::int32_t(std::int16_t(frameWidth)), std::int32_t(std::int16_t(frameHeight)));
+    tessarine::frameCount(width, height, frameWidth, frameHeight);
+    tessarine::frameCount(width, height, std::int32_t(std::int16_t(frameWidth)), std::int32_t(std::int16_t(frameHeight)));
 
     // A source's sides are those of a bitmap the reader accepts.
     const std::int32_t w = std::abs(width % 65536), h = std::abs(height % 65536);
+    tessarine::BreakSettings settings{frameWidth, frameHeight, first, pattern, count};
     try {
-        const tessarine::BreakPlan plan = tessarine::PlanBreak(w, h, frameWidth, frameHeight);
-        for (tessarine::FrameScan scan(plan); !scan.done(); scan.advance())
-            if (scan.x() < 0 || scan.x() >= w || scan.y() < 0 || scan.y() >= h)
+        const tessarine::BreakPlan plan = tessarine::planBreak(w, h, settings);
+        if (count != 0 && plan.count != count)
+            std::abort();
+        std::uint32_t scanned = 0;
+        for (tessarine::FrameScan scan(plan); !scan.done(); scan.advance(), ++scanned)
+            if (scan.x() < 0 || scan.x() >= w || scan.y() < 0 || scan.y() >= h ||
+                scan.number() != std::uint16_t(first + scanned))
                 std::abort();
+        if (scanned != plan.count)
+            std::abort();
     } catch (const tessarine::Refusal&) {
     }
     return 0;

@@ -1,9 +1,9 @@
 #include "graphics/bitmap.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <limits>
-#include <algorithm>
 #include <utility>
 
 namespace tessarine {
@@ -178,22 +178,20 @@ void Bitmap::fillWhite()
         fillRowWhite(row(y), 0);
 }
 
-void Bitmap::copyFrom(const Bitmap& source, std::int32_t x, std::int32_t y)
+void Bitmap::copyFrom(const Bitmap& source, std::int64_t x, std::int64_t y)
 {
     assert(source.m_format == m_format);
     assert(x >= 0 && y >= 0);
     const int bpp = m_format.bitsPerPixel;
-    const std::int32_t columns =
-        x < source.m_width ? std::int32_t(std::min<std::int64_t>(m_width, std::int64_t(source.m_width) - x)) : 0;
-    const std::int64_t rowsThere = y < source.m_height ? std::int64_t(source.m_height) - y : 0;
-    const std::int32_t rows = std::int32_t(std::min<std::int64_t>(m_height, rowsThere));
+    const std::int32_t columns = x < source.m_width ? std::int32_t(std::min<std::int64_t>(m_width, source.m_width - x)) : 0;
+    const std::int32_t rows = y < source.m_height ? std::int32_t(std::min<std::int64_t>(m_height, source.m_height - y)) : 0;
 
-    const std::size_t bitOffset = std::size_t(x) * bpp;
+    const std::size_t bitOffset = columns > 0 ? std::size_t(x) * bpp : 0;
     const std::size_t bits = std::size_t(columns) * bpp;
     const std::size_t bytes = (bits + 7) / 8;
     for (std::int32_t r = 0; r < rows; ++r) {
         std::uint8_t* out = row(r);
-        const std::uint8_t* in = source.row(y + r) + bitOffset / 8;
+        const std::uint8_t* in = source.row(std::int32_t(y) + r) + bitOffset / 8;
         const int shift = int(bitOffset % 8);
         if (shift == 0) {
             std::memcpy(out, in, bytes);

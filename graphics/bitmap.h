@@ -78,7 +78,7 @@ public:
     // Copies the rectangle of `source` (same format) whose top-left corner is
     // (x, y) and whose size is this bitmap's to this bitmap's (0, 0). Only source
     // pixels that exist are read; the part past the source's edge is white.
-    void copyFrom(const Bitmap& source, std::int32_t x, std::int32_t y);
+    void copyFrom(const Bitmap& source, std::int64_t x, std::int64_t y);
 
     // Bytes a row takes in a BMP file and in memory: padded to four.
     static std::size_t strideFor(std::int32_t width, int bitsPerPixel);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/bitmap.h"
+#include "graphics/limits.h"
 
 #include <cstdint>
 #include <span>
@@ -8,21 +9,13 @@
 
 namespace tessarine {
 
-// The largest picture the reader accepts: no side above 65535 pixels and no
-// more than 2^28 pixels in all (1 GiB at 32 bits per pixel).
-inline constexpr std::int64_t maxBmpSide = 65535;
-inline constexpr std::int64_t maxBmpPixels = std::int64_t(1) << 28;
-// An RLE stream gives at most 127.5 pixels a byte in runs; the rest of an
-// image it may skip. Beyond this many pixels a byte a file is refused, so
-// that a few bytes cannot make the reader allocate a huge bitmap.
-inline constexpr std::int64_t maxRlePixelsPerByte = 256;
-
 // Decodes a whole BMP file into a Bitmap that keeps the file's pixel format and
 // colour table. Accepts OS/2 1.x and 2.x headers and Windows headers of 40, 52,
 // 56, 108 and 124 bytes; 1, 2, 4 and 8-bit indexed, 16 and 32-bit (plain or with
-// masks), 24-bit, RLE4 and RLE8. RLE images stay indexed: pixels the stream
-// skips (with a delta or an early end of line or of bitmap) take colour-table
-// entry 0. Throws BmpError with the reason for anything it cannot decode exactly.
+// masks), 24-bit, RLE4 and RLE8, within the limits of graphics/limits.h. RLE
+// images stay indexed: pixels the stream skips (with a delta or an early end
+// of line or of bitmap) take colour-table entry 0. Throws BmpError with the
+// reason for anything it cannot decode exactly.
 // The overload that takes the file's bytes keeps uncompressed pixel rows where
 // they are instead of copying them.
 Bitmap readBmp(ByteBuffer file);
@@ -36,11 +29,16 @@ std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap);
 // The same into `file`, whose capacity is kept for the next call.
 void encodeBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& file);
 
-// Writes the same bytes as encodeBmp to an open file: a small file gathered in
-// `scratch` (kept from call to call, so that writing many frames allocates
-// nothing) with one write, a large one straight from the bitmap's rows.
-// Throws std::system_error when a write fails.
-void writeBmp(const Bitmap& bitmap, int fd, std::vector<std::uint8_t>& scratch);
+class FileCalls;
+
+// Writes the same bytes as encodeBmp to an open file through `calls`: a small
+// file gathered in `scratch` (kept from call to call, so that writing many
+// frames allocates nothing) with one write, a large one straight from the
+// bitmap's rows. Throws std::system_error when a write fails.
+// Pixel data up to this size is gathered into one buffer and written with one
+// call: the kernel copies one long buffer much faster than many short rows.
+inline constexpr std::uint64_t gatheredFileLimit = std::uint64_t(4) << 20;
+void writeBmp(const Bitmap& bitmap, int fd, std::vector<std::uint8_t>& scratch, FileCalls& calls);
 void writeBmp(const Bitmap& bitmap, int fd);
 
 } // namespace tessarine

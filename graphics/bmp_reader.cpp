@@ -14,7 +14,41 @@ namespace {
 
 enum class Compression { rgb, rle8, rle4, bitfields, alphaBitfields };
 
-constexpr std::uint64_t fileHeaderSize = 14;
+// Field offsets of the 14-byte file header.
+namespace fileHeader {
+constexpr std::uint64_t size = 14;
+constexpr std::uint64_t pixelOffset = 10;
+} // namespace fileHeader
+
+// Field offsets of the information headers, from the header's start.
+namespace coreHeader { // OS/2 1.x, 12 bytes: 16-bit sides
+constexpr std::uint64_t width = 4;
+constexpr std::uint64_t height = 6;
+constexpr std::uint64_t planes = 8;
+constexpr std::uint64_t bitCount = 10;
+} // namespace coreHeader
+namespace infoHeader { // Windows 40 bytes and up, and OS/2 2.x (16 or 64 bytes)
+constexpr std::uint64_t width = 4;
+constexpr std::uint64_t height = 8;
+constexpr std::uint64_t planes = 12;
+constexpr std::uint64_t bitCount = 14;
+constexpr std::uint64_t compression = 16;
+constexpr std::uint64_t coloursUsed = 32;
+constexpr std::uint64_t masks = 40; // red, green, blue, alpha: in the header from 52 bytes on
+} // namespace infoHeader
+
+// What the information header says, whatever its family.
+struct DibHeader {
+    std::uint32_t size = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0; // as stored: negative for rows that run top-down
+    std::uint16_t planes = 0;
+    std::uint16_t bitCount = 0;
+    std::uint32_t compressionCode = 0;
+    std::uint32_t coloursUsed = 0;
+    std::uint64_t colourEntryBytes = 4;
+    bool os2v2 = false;
+};
 
 std::string str(std::uint64_t value) { return std::to_string(value); }
 
@@ -136,8 +170,9 @@ void clearRowTails(std::uint8_t* rows, std::size_t stride, std::int32_t height, 
     }
 }
 
-// RLE rows run bottom-up; `line` counts from the bottom row.
-void readRle(const ByteReader& in, std::uint64_t offset, bool rle4, Bitmap& bitmap)
+// RLE rows run bottom-up, or top-down when the height is negative; `line`
+// counts rows in the order the stream gives them.
+void readRle(const ByteReader& in, std::uint64_t offset, bool rle4, bool topDown, Bitmap& bitmap)
 {
     const std::int32_t width = bitmap.width();
     const std::int32_t height = bitmap.height();
@@ -147,29 +182,29 @@ void readRle(const ByteReader& in, std::uint64_t offset, bool rle4, Bitmap& bitm
     std::uint64_t pos = offset;
 
     auto put = [&](std::uint32_t index) {
-        const std::int32_t y = height - 1 - line;
+        const std::int32_t y = topDown ? line : height - 1 - line;
         if (index >= tableSize)
             rejectIndex(index, x, y, tableSize);
         bitmap.setPixel(x, y, index);
         ++x;
     };
-    auto requireRow = [&] {
-        if (line >= height)
-            throw BmpError("the RLE data runs past the last row");
+    auto nibble = [](std::uint8_t byte, std::uint32_t i) -> std::uint32_t {
+        return (i % 2 == 0) ? byte >> 4 : byte & 0x0F;
     };
 
-    for (;;) {
+    // Data that stops after a whole code ends the bitmap there, and codes after
+    // the last row are ignored, as other readers do.
+    while (line < height && pos < in.size()) {
         if (!in.has(pos, 2))
-            throw BmpError("the RLE data ends without an end-of-bitmap marker");
+            throw BmpError("the RLE data ends inside a run");
         const std::uint8_t count = in.u8(pos);
         const std::uint8_t value = in.u8(pos + 1);
         pos += 2;
         if (count > 0) {
-            requireRow();
-            // A run too long for its row is clipped at the row's end.
-            const std::int32_t n = std::min<std::int32_t>(count, width - x);
-            for (std::int32_t i = 0; i < n; ++i)
-                put(rle4 ? ((i % 2 == 0) ? value >> 4 : value & 0x0F) : value);
+            if (x + std::int64_t(count) > width)
+                throw BmpError("an RLE run goes past the end of its row");
+            for (std::uint32_t i = 0; i < count; ++i)
+                put(rle4 ? nibble(value, i) : value);
             continue;
         }
         if (value == 0) {
@@ -188,7 +223,6 @@ void readRle(const ByteReader& in, std::uint64_t offset, bool rle4, Bitmap& bitm
             if (line > height || (line == height && x > 0))
                 throw BmpError("an RLE delta moves past the last row");
         } else {
-            requireRow();
             const std::uint32_t n = value;
             if (x + std::int64_t(n) > width)
                 throw BmpError("an RLE literal run goes past the end of its row");
@@ -197,11 +231,125 @@ void readRle(const ByteReader& in, std::uint64_t offset, bool rle4, Bitmap& bitm
                 throw BmpError("the RLE data ends inside a literal run");
             for (std::uint32_t i = 0; i < n; ++i) {
                 const std::uint8_t byte = in.u8(pos + (rle4 ? i / 2 : i));
-                put(rle4 ? ((i % 2 == 0) ? byte >> 4 : byte & 0x0F) : byte);
+                put(rle4 ? nibble(byte, i) : byte);
             }
             pos += (bytes + 1) / 2 * 2;
         }
     }
+}
+
+// The 14-byte file header and the size of the information header after it.
+std::uint32_t readFileHeader(const ByteReader& in)
+{
+    if (in.size() == 0)
+        throw BmpError("the file is empty");
+    if (!in.has(0, 2) || in.u8(0) != 'B' || in.u8(1) != 'M')
+        throw BmpError("not a BMP file: it does not start with \"BM\"");
+    in.require(0, fileHeader::size, "file header");
+    if (in.size() == fileHeader::size)
+        throw BmpError("the information header is missing");
+    in.require(fileHeader::size, 4, "information header");
+    const std::uint32_t headerSize = in.u32(fileHeader::size);
+    if (!isKnownHeaderSize(headerSize))
+        throw BmpError("unknown header size " + str(headerSize));
+    in.require(fileHeader::size, headerSize, "information header");
+    return headerSize;
+}
+
+// OS/2 1.x: 16-bit sides, 3-byte colour-table entries, no compression.
+DibHeader decodeCoreHeader(const ByteReader& in, std::uint64_t h)
+{
+    DibHeader dib;
+    dib.size = in.u32(h);
+    dib.width = in.u16(h + coreHeader::width);
+    dib.height = in.u16(h + coreHeader::height);
+    dib.planes = in.u16(h + coreHeader::planes);
+    dib.bitCount = in.u16(h + coreHeader::bitCount);
+    dib.colourEntryBytes = 3;
+    return dib;
+}
+
+// Windows headers and OS/2 2.x ones share the first 40 bytes' layout; a short
+// OS/2 2.x header stops after any field, and the rest read as 0.
+DibHeader decodeInfoHeader(const ByteReader& in, std::uint64_t h)
+{
+    DibHeader dib;
+    dib.size = in.u32(h);
+    dib.os2v2 = dib.size == 16 || dib.size == 64;
+    dib.width = in.i32(h + infoHeader::width);
+    dib.height = in.i32(h + infoHeader::height);
+    dib.planes = in.u16(h + infoHeader::planes);
+    dib.bitCount = in.u16(h + infoHeader::bitCount);
+    if (dib.size >= infoHeader::compression + 4)
+        dib.compressionCode = in.u32(h + infoHeader::compression);
+    if (dib.size >= infoHeader::coloursUsed + 4)
+        dib.coloursUsed = in.u32(h + infoHeader::coloursUsed);
+    return dib;
+}
+
+// The sides, within the limits; the height comes back positive.
+void checkSides(DibHeader& dib)
+{
+    if (dib.width <= 0)
+        throw BmpError("the width, " + std::to_string(dib.width) + ", is not positive");
+    if (dib.height == 0)
+        throw BmpError("the height is 0");
+    if (dib.height == INT_MIN)
+        throw BmpError("the height is out of range");
+    const std::int64_t height = dib.height < 0 ? -dib.height : dib.height;
+    if (dib.width > maxPictureSide || height > maxPictureSide)
+        throw BmpError("the image is " + std::to_string(dib.width) + " x " + std::to_string(height) +
+                       " pixels; a side may be at most " + std::to_string(maxPictureSide));
+    if (dib.width * height > maxPicturePixels)
+        throw BmpError("the image has " + std::to_string(dib.width * height) + " pixels; at most " +
+                       std::to_string(maxPicturePixels) + " are accepted");
+}
+
+// The pixel format, with masks read from the header or after a 40-byte one;
+// `headersEnd` moves past masks that follow the header.
+PixelFormat pixelFormatOf(const ByteReader& in, const DibHeader& dib, Compression compression,
+                          std::uint64_t& headersEnd)
+{
+    const std::uint16_t bpp = dib.bitCount;
+    if (compression != Compression::bitfields && compression != Compression::alphaBitfields) {
+        switch (bpp) {
+        case 16: return PixelFormat::rgb555();
+        case 24: return PixelFormat::bgr24();
+        case 32: return PixelFormat::xrgb32();
+        default: return PixelFormat::indexed(bpp);
+        }
+    }
+    const std::uint64_t maskAt = fileHeader::size + infoHeader::masks;
+    const bool alphaMask = dib.size >= 56 || (dib.size == 40 && compression == Compression::alphaBitfields);
+    if (dib.size == 40) {
+        const std::uint64_t maskBytes = alphaMask ? 16 : 12;
+        in.require(headersEnd, maskBytes, "colour masks");
+        headersEnd += maskBytes;
+    }
+    PixelFormat format = PixelFormat::masked(bpp, in.u32(maskAt), in.u32(maskAt + 4), in.u32(maskAt + 8),
+                                             alphaMask ? in.u32(maskAt + 12) : 0);
+    checkMasks(format);
+    return format;
+}
+
+std::vector<ColourEntry> readColourTable(const ByteReader& in, const DibHeader& dib, std::uint64_t headersEnd,
+                                         std::uint32_t pixelOffset)
+{
+    const std::uint64_t room = (pixelOffset - headersEnd) / dib.colourEntryBytes;
+    const std::uint64_t fullSize = std::uint64_t(1) << dib.bitCount;
+    if (dib.coloursUsed > room)
+        throw BmpError("the colour table of " + str(dib.coloursUsed) +
+                       " entries does not fit before the pixel data (room for " + str(room) + ")");
+    const std::uint64_t count =
+        std::min(dib.coloursUsed != 0 ? dib.coloursUsed : fullSize, std::min(room, fullSize));
+    if (count == 0)
+        throw BmpError("the image has no colour table");
+    std::vector<ColourEntry> table(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t at = headersEnd + i * dib.colourEntryBytes;
+        table[i] = ColourEntry{in.u8(at), in.u8(at + 1), in.u8(at + 2)};
+    }
+    return table;
 }
 
 } // namespace
@@ -217,125 +365,45 @@ Bitmap readBmp(std::span<const std::uint8_t> file)
 Bitmap readBmp(ByteBuffer file)
 {
     const ByteReader in(file);
-    if (!in.has(0, 2) || in.u8(0) != 'B' || in.u8(1) != 'M')
-        throw BmpError("not a BMP file: it does not start with \"BM\"");
-    in.require(0, fileHeaderSize + 4, "file header");
-    const std::uint32_t pixelOffset = in.u32(10);
-    const std::uint32_t headerSize = in.u32(14);
-    if (!isKnownHeaderSize(headerSize))
-        throw BmpError("unknown header size " + str(headerSize));
-    in.require(fileHeaderSize, headerSize, "information header");
+    const std::uint32_t headerSize = readFileHeader(in);
+    const std::uint32_t pixelOffset = in.u32(fileHeader::pixelOffset);
+    DibHeader dib = headerSize == 12 ? decodeCoreHeader(in, fileHeader::size) : decodeInfoHeader(in, fileHeader::size);
 
-    const std::uint64_t h = fileHeaderSize;
-    const bool os2v1 = headerSize == 12;
-    const bool os2v2 = headerSize == 16 || headerSize == 64;
-    std::int64_t width, height;
-    std::uint16_t planes, bpp;
-    std::uint32_t compressionCode = 0, coloursUsed = 0;
-    PixelFormat format;
-    if (os2v1) {
-        width = in.u16(h + 4);
-        height = in.u16(h + 6);
-        planes = in.u16(h + 8);
-        bpp = in.u16(h + 10);
-    } else {
-        width = in.i32(h + 4);
-        height = in.i32(h + 8);
-        planes = in.u16(h + 12);
-        bpp = in.u16(h + 14);
-        if (headerSize >= 20)
-            compressionCode = in.u32(h + 16);
-        if (headerSize >= 36)
-            coloursUsed = in.u32(h + 32);
-    }
-    if (planes != 1)
-        throw BmpError("the plane count is " + str(planes) + ", not 1");
-    const Compression compression = compressionOf(compressionCode, os2v2);
-    checkBitCount(bpp, compression);
-    if (width <= 0)
-        throw BmpError("the width, " + std::to_string(width) + ", is not positive");
-    if (height == 0)
-        throw BmpError("the height is 0");
-    if (height == INT_MIN)
-        throw BmpError("the height is out of range");
-    const bool topDown = height < 0;
-    height = topDown ? -height : height;
-    if (width > maxBmpSide || height > maxBmpSide)
-        throw BmpError("the image is " + std::to_string(width) + " x " + std::to_string(height) +
-                       " pixels; a side may be at most " + std::to_string(maxBmpSide));
-    if (width * height > maxBmpPixels)
-        throw BmpError("the image has " + std::to_string(width * height) +
-                       " pixels; at most " + std::to_string(maxBmpPixels) + " are accepted");
-    const bool rle = compression == Compression::rle8 || compression == Compression::rle4;
-    if (rle && topDown)
-        throw BmpError("RLE-compressed rows cannot run top-down");
+    if (dib.planes != 1)
+        throw BmpError("the plane count is " + str(dib.planes) + ", not 1");
+    const Compression compression = compressionOf(dib.compressionCode, dib.os2v2);
+    checkBitCount(dib.bitCount, compression);
+    checkSides(dib);
+    const bool topDown = dib.height < 0;
+    const auto width = std::int32_t(dib.width);
+    const auto height = std::int32_t(topDown ? -dib.height : dib.height);
 
-    std::uint64_t headersEnd = h + headerSize;
-    format.bitsPerPixel = bpp;
-    if (compression == Compression::bitfields || compression == Compression::alphaBitfields) {
-        const std::uint64_t maskAt = h + 40;
-        if (headerSize == 40) {
-            const std::uint64_t maskBytes = compression == Compression::alphaBitfields ? 16 : 12;
-            in.require(headersEnd, maskBytes, "colour masks");
-            headersEnd += maskBytes;
-        }
-        format.redMask = in.u32(maskAt);
-        format.greenMask = in.u32(maskAt + 4);
-        format.blueMask = in.u32(maskAt + 8);
-        if (headerSize >= 56 || (headerSize == 40 && compression == Compression::alphaBitfields))
-            format.alphaMask = in.u32(maskAt + 12);
-        checkMasks(format);
-    } else if (bpp == 16) {
-        format = PixelFormat::rgb555();
-    } else if (bpp == 24) {
-        format = PixelFormat::bgr24();
-    } else if (bpp == 32) {
-        format = PixelFormat::xrgb32();
-    }
-
+    std::uint64_t headersEnd = fileHeader::size + headerSize;
+    const PixelFormat format = pixelFormatOf(in, dib, compression, headersEnd);
     if (pixelOffset < headersEnd)
-        throw BmpError("the pixel data offset, " + str(pixelOffset) +
-                       ", lies inside the headers, which end at " + str(headersEnd));
+        throw BmpError("the pixel data offset, " + str(pixelOffset) + ", lies inside the headers, which end at " +
+                       str(headersEnd));
     if (pixelOffset > in.size())
-        throw BmpError("the pixel data offset, " + str(pixelOffset) +
-                       ", lies past the end of the file, at " + str(in.size()));
-
+        throw BmpError("the pixel data offset, " + str(pixelOffset) + ", lies past the end of the file, at " +
+                       str(in.size()));
     std::vector<ColourEntry> table;
-    if (format.isIndexed()) {
-        const std::uint64_t entryBytes = os2v1 ? 3 : 4;
-        const std::uint64_t room = (pixelOffset - headersEnd) / entryBytes;
-        const std::uint64_t fullSize = std::uint64_t(1) << bpp;
-        if (coloursUsed > room)
-            throw BmpError("the colour table of " + str(coloursUsed) +
-                           " entries does not fit before the pixel data (room for " + str(room) + ")");
-        const std::uint64_t count = std::min(coloursUsed != 0 ? coloursUsed : fullSize, std::min(room, fullSize));
-        if (count == 0)
-            throw BmpError("the image has no colour table");
-        table.resize(count);
-        for (std::uint64_t i = 0; i < count; ++i) {
-            const std::uint64_t at = headersEnd + i * entryBytes;
-            table[i] = ColourEntry{in.u8(at), in.u8(at + 1), in.u8(at + 2)};
-        }
-    }
+    if (format.isIndexed())
+        table = readColourTable(in, dib, headersEnd, pixelOffset);
 
-    if (rle) {
-        const std::uint64_t streamBytes = in.size() - pixelOffset;
-        if (std::uint64_t(width * height) > streamBytes * maxRlePixelsPerByte)
-            throw BmpError("the RLE data, " + str(streamBytes) + " bytes, is too short for an image of " +
-                           std::to_string(width) + " x " + std::to_string(height) + " pixels");
-        Bitmap bitmap(std::int32_t(width), std::int32_t(height), format, std::move(table));
-        readRle(in, pixelOffset, compression == Compression::rle4, bitmap);
+    if (compression == Compression::rle8 || compression == Compression::rle4) {
+        Bitmap bitmap(width, height, format, std::move(table));
+        readRle(in, pixelOffset, compression == Compression::rle4, topDown, bitmap);
         return bitmap;
     }
-    const std::uint64_t stride = Bitmap::strideFor(std::int32_t(width), bpp);
+    const std::uint64_t stride = Bitmap::strideFor(width, dib.bitCount);
     const std::uint64_t needed = stride * std::uint64_t(height);
     const std::uint64_t available = in.size() - pixelOffset;
     if (needed > available)
         throw BmpError("the pixel data is cut short: it needs " + str(needed) + " bytes and the file has " +
                        str(available));
-    clearRowTails(file.data() + pixelOffset, stride, std::int32_t(height), std::int32_t(width), bpp);
-    Bitmap bitmap = Bitmap::adopt(std::int32_t(width), std::int32_t(height), format, std::move(table),
-                                  std::move(file), pixelOffset, !topDown);
+    clearRowTails(file.data() + pixelOffset, stride, height, width, dib.bitCount);
+    Bitmap bitmap =
+        Bitmap::adopt(width, height, format, std::move(table), std::move(file), pixelOffset, !topDown);
     if (format.isIndexed())
         checkIndices(bitmap);
     return bitmap;

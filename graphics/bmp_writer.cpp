@@ -1,5 +1,7 @@
 #include "graphics/bmp.h"
 
+#include "graphics/file_calls.h"
+
 #include <sys/uio.h>
 
 #include <algorithm>
@@ -38,10 +40,6 @@ public:
 private:
     std::vector<std::uint8_t>& m_bytes;
 };
-
-// Files up to this size are gathered into one buffer and written with one
-// call: the kernel copies one long buffer much faster than many short rows.
-constexpr std::uint64_t gatheredFileLimit = std::uint64_t(4) << 20;
 
 bool needsMasks(const PixelFormat& f)
 {
@@ -114,10 +112,12 @@ void appendRows(const Bitmap& bitmap, std::vector<std::uint8_t>& out)
         out.insert(out.end(), bitmap.row(y), bitmap.row(y) + bitmap.stride());
 }
 
-void writeAll(int fd, iovec* vectors, int count)
+// Writes every byte of the vectors, going on after a short write or an
+// interrupted call.
+void writeAll(FileCalls& calls, int fd, iovec* vectors, int count)
 {
     while (count > 0) {
-        const ssize_t written = ::writev(fd, vectors, std::min(count, IOV_MAX));
+        const ssize_t written = calls.writev(fd, vectors, std::min(count, IOV_MAX));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -154,14 +154,14 @@ std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap)
     return file;
 }
 
-void writeBmp(const Bitmap& bitmap, int fd, std::vector<std::uint8_t>& scratch)
+void writeBmp(const Bitmap& bitmap, int fd, std::vector<std::uint8_t>& scratch, FileCalls& calls)
 {
     if (bitmap.format().bitsPerPixel == 2)
-        return writeBmp(widenedTo4Bits(bitmap), fd, scratch);
+        return writeBmp(widenedTo4Bits(bitmap), fd, scratch, calls);
     if (std::uint64_t(bitmap.stride()) * std::uint64_t(bitmap.height()) <= gatheredFileLimit) {
         encodeBmp(bitmap, scratch);
         iovec whole{scratch.data(), scratch.size()};
-        writeAll(fd, &whole, 1);
+        writeAll(calls, fd, &whole, 1);
         return;
     }
     std::vector<std::uint8_t> headers;
@@ -171,13 +171,13 @@ void writeBmp(const Bitmap& bitmap, int fd, std::vector<std::uint8_t>& scratch)
     vectors.push_back({headers.data(), headers.size()});
     for (std::int32_t y = bitmap.height() - 1; y >= 0; --y)
         vectors.push_back({const_cast<std::uint8_t*>(bitmap.row(y)), bitmap.stride()});
-    writeAll(fd, vectors.data(), int(vectors.size()));
+    writeAll(calls, fd, vectors.data(), int(vectors.size()));
 }
 
 void writeBmp(const Bitmap& bitmap, int fd)
 {
     std::vector<std::uint8_t> scratch;
-    writeBmp(bitmap, fd, scratch);
+    writeBmp(bitmap, fd, scratch, FileCalls::system());
 }
 
 } // namespace tessarine

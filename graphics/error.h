@@ -13,7 +13,7 @@ public:
 };
 
 // A picture that cannot be loaded: an unknown kind, an unreadable file, or bytes
-// the BMP reader refuses. The text is the reason.
+// the BMP reader refuses. The text is the reason alone; the caller names the file.
 class LoadError : public Failure {
 public:
     using Failure::Failure;

@@ -1,10 +1,10 @@
 #include "graphics/file_bytes.h"
 
 #include "graphics/error.h"
+#include "graphics/file_descriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -12,42 +12,32 @@
 namespace tessarine {
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
+[[noreturn]] void fail(int error) { throw LoadError(std::strerror(error)); }
 
-private:
-    int m_fd;
-};
-
-[[noreturn]] void fail(const std::string& path, int error)
+[[noreturn]] void tooLarge(std::uint64_t maxBytes)
 {
-    throw LoadError("cannot read \"" + path + "\": " + std::strerror(error));
+    throw LoadError("the file is larger than " + std::to_string(maxBytes) + " bytes, more than any picture takes");
 }
 
 } // namespace
 
-ByteBuffer readFileBytes(const std::string& path)
+ByteBuffer readFileBytes(const std::string& path, std::uint64_t maxBytes)
 {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        fail(path, errno);
+    if (!file.isOpen())
+        fail(errno);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
-        fail(path, errno);
+        fail(errno);
+    if (S_ISDIR(info.st_mode))
+        fail(EISDIR);
     if (!S_ISREG(info.st_mode))
-        throw LoadError("\"" + path + "\" is not a regular file");
+        throw LoadError("it is not a regular file");
+    if (std::uint64_t(info.st_size) > maxBytes)
+        tooLarge(maxBytes);
 
     // The size fstat gives is a first guess; a file that grows or shrinks while
-    // it is read is read to its real end.
+    // it is read is read to its real end, up to the limit.
     ByteBuffer bytes(std::size_t(info.st_size) + 1);
     std::size_t size = 0;
     for (;;) {
@@ -55,13 +45,15 @@ ByteBuffer readFileBytes(const std::string& path)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            fail(path, errno);
+            fail(errno);
         }
         if (got == 0)
             break;
         size += std::size_t(got);
+        if (size > maxBytes)
+            tooLarge(maxBytes);
         if (size == bytes.size())
-            bytes.grow(2 * size);
+            bytes.grow(std::size_t(std::min<std::uint64_t>(2 * std::uint64_t(size), maxBytes + 1)));
     }
     bytes.truncate(size);
     return bytes;

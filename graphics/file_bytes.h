@@ -1,13 +1,16 @@
 #pragma once
 
 #include "graphics/byte_buffer.h"
+#include "graphics/limits.h"
 
+#include <cstdint>
 #include <string>
 
 namespace tessarine {
 
-// The whole content of a file. Throws LoadError naming the path and the
-// system's reason when it cannot be read.
-ByteBuffer readFileBytes(const std::string& path);
+// The whole content of a file of at most `maxBytes` bytes. Throws LoadError
+// with the reason (the system's, or that the file is too large, checked
+// before anything is read) when it cannot be read.
+ByteBuffer readFileBytes(const std::string& path, std::uint64_t maxBytes = maxPictureFileBytes);
 
 } // namespace tessarine

@@ -52,7 +52,7 @@ Bitmap loadPicture(const std::string& path)
     const bool bmp = extension == "bmp";
     const bool vector = extension == "ico" || extension == "emf" || extension == "wmf";
     if (!bmp && !vector)
-        throw LoadError("\"" + path + "\" is not a picture kind that can be opened");
+        throw LoadError("its extension names no picture kind that can be opened");
     ByteBuffer bytes = readFileBytes(path);
     if (bmp)
         return readBmp(std::move(bytes));
@@ -62,7 +62,7 @@ Bitmap loadPicture(const std::string& path)
                       : extension == "emf" ? looksLikeEnhancedMetafile(in)
                                            : looksLikeMetafile(in);
     if (!fits)
-        throw LoadError("\"" + path + "\" is not a valid ." + extension + " file");
+        throw LoadError("it is not a valid ." + extension + " file");
     return Bitmap();
 }
 

@@ -10,7 +10,7 @@ namespace tessarine {
 // to the BMP reader; "ico", "emf" and "wmf" load once their header looks right,
 // and since they are not bitmaps they give an empty 0 x 0 bitmap. Any other
 // extension, a file that cannot be read, or one the reader refuses throws
-// LoadError with the reason.
+// LoadError with the reason (which does not name the file).
 Bitmap loadPicture(const std::string& path);
 
 } // namespace tessarine

@@ -10,6 +10,9 @@ namespace {
 
 // Below this many pixels on screen a frame is not outlined on its own.
 constexpr double smallestOutline = 4.0;
+// Frame numbers are small print, so that they hide little of a frame.
+constexpr int numberPixelSize = 8;
+constexpr int numberPadding = 1;
 
 } // namespace
 
@@ -31,38 +34,28 @@ void Preview::setOverlay(std::optional<Overlay> overlay)
     update();
 }
 
-QSize Preview::sceneSize() const
-{
-    QSize scene = m_pictureSize;
-    if (m_overlay) {
-        // The last frame of a row reaches furthest right; the last row lowest.
-        const tessarine::BreakPlan& plan = m_overlay->plan;
-        const qint64 columns = (qint64(plan.width) + plan.frameWidth - 1) / plan.frameWidth;
-        const qint64 rows = (qint64(plan.count) + columns - 1) / columns;
-        const qint64 right = std::min<qint64>(plan.count, columns) * plan.frameWidth;
-        const qint64 bottom = rows * plan.frameHeight;
-        scene = scene.expandedTo(QSize(int(std::min<qint64>(right, INT_MAX)), int(std::min<qint64>(bottom, INT_MAX))));
-    }
-    return scene;
-}
-
 double Preview::scale() const
 {
-    const QSize scene = sceneSize();
-    if (scene.isEmpty())
+    if (m_pictureSize.isEmpty())
         return 1.0;
-    return std::min({1.0, double(width()) / scene.width(), double(height()) / scene.height()});
+    return std::min({1.0, double(width()) / m_pictureSize.width(), double(height()) / m_pictureSize.height()});
 }
 
 QRectF Preview::pictureRect() const
 {
     if (m_image.isNull() || m_pictureSize.isEmpty())
         return {};
-    const double s = scale();
-    const QSizeF scene = QSizeF(sceneSize()) * s;
+    const QSizeF shown = QSizeF(m_pictureSize) * scale();
     // Whole-pixel corners keep an unscaled picture sharp.
-    const QPointF origin(std::floor((width() - scene.width()) / 2.0), std::floor((height() - scene.height()) / 2.0));
-    return {origin, QSizeF(m_pictureSize) * s};
+    const QPointF origin(std::floor((width() - shown.width()) / 2.0), std::floor((height() - shown.height()) / 2.0));
+    return {origin, shown};
+}
+
+QFont Preview::numberFont() const
+{
+    QFont small = font();
+    small.setPixelSize(numberPixelSize);
+    return small;
 }
 
 QList<Preview::DrawnFrame> Preview::drawnFrames() const
@@ -76,12 +69,13 @@ QList<Preview::DrawnFrame> Preview::drawnFrames() const
     const QSizeF size(plan.frameWidth * s, plan.frameHeight * s);
     if (size.width() < smallestOutline || size.height() < smallestOutline)
         return frames;
-    const QFontMetrics metrics(font());
+    const QFontMetrics metrics(numberFont());
     for (tessarine::FrameScan scan(plan); !scan.done(); scan.advance()) {
-        const QRectF rect(origin + QPointF(scan.x() * s, scan.y() * s), size);
-        const auto index = static_cast<std::uint16_t>(m_overlay->firstIndex + scan.index());
-        QString number = QString::fromStdString(m_overlay->names.number(index));
-        if (metrics.horizontalAdvance(number) + 4 > rect.width() || metrics.height() + 2 > rect.height())
+        const QRectF rect(origin + QPointF(double(scan.x()) * s, double(scan.y()) * s), size);
+        QString number = QString::fromStdString(m_overlay->names.number(scan.number()));
+        // The number's box takes at most a quarter of the frame.
+        const QSizeF box(metrics.horizontalAdvance(number) + 2 * numberPadding, metrics.height());
+        if (2 * box.width() > rect.width() || 2 * box.height() > rect.height())
             number.clear();
         frames.append({rect, number});
     }
@@ -99,6 +93,8 @@ void Preview::paintEvent(QPaintEvent*)
     if (!m_overlay)
         return;
 
+    // What lies outside the view is clipped away.
+    painter.setClipRect(rect());
     const QList<DrawnFrame> frames = drawnFrames();
     // Past the edge: hatched, since those pixels will be white in the file.
     painter.save();
@@ -120,13 +116,15 @@ void Preview::paintEvent(QPaintEvent*)
         painter.setPen(light);
         painter.drawRect(edge);
     }
+    painter.setFont(numberFont());
+    const QFontMetrics metrics(painter.font());
     for (const DrawnFrame& frame : frames) {
         if (frame.number.isEmpty())
             continue;
-        const QRectF label = painter.fontMetrics().boundingRect(frame.number).adjusted(-2, 0, 2, 0);
-        const QRectF box(frame.rect.topLeft() + QPointF(1, 1), label.size());
-        painter.fillRect(box, QColor(0, 0, 0, 150));
-        painter.setPen(Qt::white);
+        const QRectF box(frame.rect.topLeft() + QPointF(1, 1),
+                         QSizeF(metrics.horizontalAdvance(frame.number) + 2 * numberPadding, metrics.height()));
+        painter.fillRect(box, QColor(0, 0, 0, 90));
+        painter.setPen(QColor(255, 255, 255, 200));
         painter.drawText(box, Qt::AlignCenter, frame.number);
     }
 }

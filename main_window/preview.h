@@ -11,8 +11,9 @@
 // The preview `im`: the loaded picture centred in the view, shrunk to fit with
 // its proportions kept when it is larger than the view, never enlarged. Over
 // it, the frames a run would write: each outlined in scan order, the part past
-// the picture's edge hatched, and numbered as its file will be where the frame
-// is large enough on screen.
+// the picture's edge hatched where it falls inside the view, and numbered as
+// its file will be, in small print, where the frame is large enough on screen
+// for the number to leave most of it visible.
 class Preview : public QWidget {
 public:
     explicit Preview(QWidget* parent = nullptr);
@@ -25,7 +26,6 @@ public:
     struct Overlay {
         tessarine::BreakPlan plan;
         tessarine::FrameNames names;
-        std::uint16_t firstIndex = 0;
     };
     void setOverlay(std::optional<Overlay> overlay);
     const std::optional<Overlay>& overlay() const { return m_overlay; }
@@ -44,9 +44,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The picture and every outlined frame, in picture pixels.
-    QSize sceneSize() const;
     double scale() const;
+    QFont numberFont() const;
 
     QImage m_image;
     QSize m_pictureSize;

@@ -7,6 +7,7 @@
 #include "frame_export/messages.h"
 #include "graphics/error.h"
 #include "graphics/picture.h"
+#include "main_window/accessible_window.h"
 #include "main_window/anchors.h"
 #include "main_window/caption_label.h"
 #include "main_window/hint_style.h"
@@ -66,10 +67,11 @@ template <class W> W* place(W* widget, int left, int top, int width, int height)
 
 TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs)
 {
+    installWindowAccessibility();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(windowCaption));
     setWindowIcon(pictures::program());
-    resize(designOuterWidth - frameWidth, designOuterHeight - frameHeight);
+    resize(designOuterWidth - windowFrameWidth, designOuterHeight - windowFrameHeight);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     setPalette(palette);
@@ -88,12 +90,16 @@ void TForm1::createControls()
     const AnchorSet leftTopRight = anchorsOf({Anchor::left, Anchor::top, Anchor::right});
 
     appcaption = place(new CaptionLabel(QStringLiteral("Tessarine"), this), 55, 7, 168, 21);
-    QFont captionFont = namedFont("Times New Roman", 19);
+    // 19 pixels at 96 dpi, given in points so that the title grows with a
+    // larger font resolution, as the designed layout does.
+    QFont captionFont(QStringLiteral("Times New Roman"));
+    captionFont.setPointSizeF(19 * 72.0 / 96);
     captionFont.setUnderline(true);
     appcaption->setFont(captionFont);
     setColour(appcaption, Qt::blue);
-    // Sized to its text: as wide as the text, as high as the design gives it at 96 dpi.
-    appcaption->resize(appcaption->fontMetrics().horizontalAdvance(appcaption->text()) + 2, 21);
+    // Sized to its text: 21 pixels high at 96 dpi.
+    const QFontMetrics captionMetrics = appcaption->fontMetrics();
+    appcaption->resize(captionMetrics.horizontalAdvance(appcaption->text()) + 2, captionMetrics.height());
     appcaption->setCursor(Qt::PointingHandCursor);
     connect(appcaption, &CaptionLabel::clicked, this, &TForm1::appcaptionClick);
     m_anchors->add(appcaption, leftTop);
@@ -241,9 +247,9 @@ void TForm1::FormCreate()
     SwitchState(QStringLiteral("disanable"), true);
 }
 
-void TForm1::setOuterWidth(int width) { resize(width - frameWidth, height()); }
+void TForm1::setOuterWidth(int width) { resize(width - windowFrameWidth, height()); }
 
-void TForm1::setOuterHeight(int height) { resize(width(), height - frameHeight); }
+void TForm1::setOuterHeight(int height) { resize(width(), height - windowFrameHeight); }
 
 void TForm1::FitLayout()
 {
@@ -261,7 +267,7 @@ void TForm1::FitLayout()
     }
     setOuterWidth(im->width() + 24);
     setOuterHeight(dobreak->y() + dobreak->height() + 40 + b);
-    setMinimumSize(outerWidth() - frameWidth, outerHeight() - ExpandDelta - frameHeight);
+    setMinimumSize(outerWidth() - windowFrameWidth, outerHeight() - ExpandDelta - windowFrameHeight);
     for (const auto& [child, anchors] : noted)
         m_anchors->setAnchors(child, anchors);
 }
@@ -344,21 +350,29 @@ void TForm1::FrameDimChanged()
         updateOverlay();
         // A box that reads 0 gives no count, and the caption keeps its text.
         const std::optional<std::int32_t> count =
-            tessarine::FrameCount(m_source.width(), m_source.height(), fwidth->value(), fheight->value());
+            tessarine::frameCount(m_source.width(), m_source.height(), fwidth->value(), fheight->value());
         if (count)
             fsettings->setTitle(QStringLiteral("Frame settings (break into %1 frames)").arg(*count));
     });
 }
 
+tessarine::BreakSettings TForm1::breakSettings(std::string nameTemplate) const
+{
+    tessarine::BreakSettings settings;
+    settings.frameWidth = static_cast<std::uint16_t>(fwidth->value());
+    settings.frameHeight = static_cast<std::uint16_t>(fheight->value());
+    settings.firstIndex = static_cast<std::uint16_t>(sindex->value());
+    settings.nameTemplate = std::move(nameTemplate);
+    return settings;
+}
+
 void TForm1::updateOverlay()
 {
-    const std::string nameTemplate = tessarine::buildNameTemplate(toLocal(spath->text()), toLocal(spattern->text()));
-    tessarine::FrameNames names(nameTemplate);
+    const tessarine::BreakSettings settings =
+        breakSettings(tessarine::buildNameTemplate(toLocal(spath->text()), toLocal(spattern->text())));
     try {
-        const tessarine::BreakPlan plan =
-            tessarine::planRun(m_source, names, static_cast<std::uint16_t>(fwidth->value()),
-                               static_cast<std::uint16_t>(fheight->value()), 0);
-        im->setOverlay(Preview::Overlay{plan, std::move(names), static_cast<std::uint16_t>(sindex->value())});
+        im->setOverlay(Preview::Overlay{tessarine::planBreak(m_source, settings),
+                                        tessarine::FrameNames(settings.nameTemplate)});
     } catch (const tessarine::Refusal&) {
         im->setOverlay(std::nullopt); // nothing to outline where a run would be refused
     }
@@ -384,10 +398,12 @@ void TForm1::dropEvent(QDropEvent* event)
 void TForm1::dobreakClick()
 {
     guarded([&] {
-        const std::string nameTemplate = tessarine::prepareBreak(toLocal(spath->text()), toLocal(spattern->text()));
+        const tessarine::BreakSettings settings =
+            breakSettings(tessarine::prepareBreak(toLocal(spath->text()), toLocal(spattern->text())));
         SwitchState(QStringLiteral("disable"), false);
         doopen->setEnabled(false);
-        // The window is unlocked however the run ends.
+        // The window is unlocked however the run ends: after the box of a
+        // refusal is dismissed, and before a failure is reported.
         struct Unlock {
             TForm1* form;
             ~Unlock()
@@ -397,9 +413,11 @@ void TForm1::dobreakClick()
             }
         } unlock{this};
         WindowProgress progress(pb);
-        tessarine::BreakBitmap(m_source, nameTemplate, static_cast<std::uint16_t>(fwidth->value()),
-                               static_cast<std::uint16_t>(fheight->value()),
-                               static_cast<std::uint16_t>(sindex->value()), 0, progress);
+        try {
+            tessarine::BreakBitmap(m_source, settings, progress);
+        } catch (const tessarine::Refusal& e) {
+            errorBox(fromLocal(e.what()));
+        }
     });
 }
 

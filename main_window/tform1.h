@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame_export/break_settings.h"
 #include "graphics/bitmap.h"
 #include "main_window/dialogs.h"
 
@@ -27,12 +28,12 @@ public:
     // window. Window managers here draw the frame outside the client area, so
     // a fixed allowance stands in for it: 4 pixels each side and a 19-pixel
     // caption, the frame the design was laid out with.
-    static constexpr int frameWidth = 8;
-    static constexpr int frameHeight = 27;
-    int outerWidth() const { return width() + frameWidth; }
-    int outerHeight() const { return height() + frameHeight; }
-    int minimumOuterWidth() const { return minimumWidth() + frameWidth; }
-    int minimumOuterHeight() const { return minimumHeight() + frameHeight; }
+    static constexpr int windowFrameWidth = 8;
+    static constexpr int windowFrameHeight = 27;
+    int outerWidth() const { return width() + windowFrameWidth; }
+    int outerHeight() const { return height() + windowFrameHeight; }
+    int minimumOuterWidth() const { return minimumWidth() + windowFrameWidth; }
+    int minimumOuterHeight() const { return minimumHeight() + windowFrameHeight; }
 
     const tessarine::Bitmap& sourceBitmap() const { return m_source; }
 
@@ -81,6 +82,8 @@ private:
     void createControls();
     void setOuterWidth(int width);
     void setOuterHeight(int height);
+    // The run's settings as the boxes give them, for frames named from `nameTemplate`.
+    tessarine::BreakSettings breakSettings(std::string nameTemplate) const;
     // Outlines on the preview the frames a run with the current settings writes.
     void updateOverlay();
     void errorBox(const QString& text);

@@ -18,9 +18,9 @@ void WindowProgress::setMaximum(int maximum)
 
 void WindowProgress::setPosition(int position)
 {
+    m_bar->setValue(position);
     if (m_sincePaint.isValid() && m_sincePaint.elapsed() < paintInterval && position < m_bar->maximum())
         return;
-    m_bar->setValue(position);
     m_bar->repaint();
     m_sincePaint.start();
 }

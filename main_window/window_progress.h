@@ -6,9 +6,9 @@
 
 class QProgressBar;
 
-// Drives the progress bar from a run on the window's thread. No events are
-// handled while the run goes, so the bar is repainted directly, at most about
-// sixty times a second and once at the end.
+// Drives the progress bar from a run on the window's thread: every frame sets
+// its position. No events are handled while the run goes, so the bar is
+// repainted directly, at most about sixty times a second and once at the end.
 class WindowProgress : public tessarine::ProgressSink {
 public:
     explicit WindowProgress(QProgressBar* bar) : m_bar(bar) {}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace tessarine {
@@ -101,10 +102,14 @@ TEST_F(Cli, RefusalsAndFailuresExitWithOneAndSayWhy)
          "same file.\n"},
         {{"-o", sheet() + "/sub", sheet()},
          "tessarine-break: Destination directory is not writable!\n\n" + sheet() + "/sub/walk ##.bmp\n"},
-        {{(dir / "none.bmp").string()}, "tessarine-break: Invalid image! It should be only a bitmap.\n\n" +
-                                            (dir / "none.bmp").string() + "\n(cannot read \"" +
-                                            (dir / "none.bmp").string() + "\": No such file or directory)\n"},
+        {{(dir / "none.bmp").string()},
+         "tessarine-break: cannot read \"" + (dir / "none.bmp").string() + "\": No such file or directory\n"},
+        {{(dir / "empty.bmp").string()}, "tessarine-break: cannot read \"" + (dir / "empty.bmp").string() + "\": the file is empty\n"},
+        // The dry run is refused wherever the run is, but for the probe.
+        {{"-n", "-o", "", sheet()}, "tessarine-break: Unable to create directory\n"},
+        {{"-n", "-W", "100", sheet()}, "tessarine-break: No frames can be taken from this image with the specified settings\n"},
     };
+    std::ofstream(dir / "empty.bmp").flush();
     for (const auto& c : cases) {
         const Result r = runWith(c.args);
         EXPECT_EQ(r.status, 1);

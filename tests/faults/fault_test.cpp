@@ -7,6 +7,7 @@
 #include "graphics/file_bytes.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/files.h"
+#include "tests/support/settings.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ std::string runWithFaultAtThird(const fs::path& folder, const std::function<void
     const Bitmap source = test::patternedBitmap(50, 10, bgr24);
     FaultAt sink(3, fault);
     try {
-        BreakBitmap(source, (folder / "f#.bmp").string(), 10, 10, 1, 0, sink);
+        BreakBitmap(source, test::settings((folder / "f#.bmp").string(), 10, 10, 1), sink);
     } catch (const Failure& e) {
         return e.what();
     }

@@ -6,6 +6,7 @@
 #include "graphics/file_bytes.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/files.h"
+#include "tests/support/settings.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ TEST_P(WholeRun, EveryFrameIsItsRectangleOfTheSource)
     const Bitmap source = test::patternedBitmap(100, 60, format);
     const test::TempDir dir;
     RecordingProgress progress;
-    BreakBitmap(source, (dir / "f##.bmp").string(), 30, 30, 1, 0, progress);
+    BreakBitmap(source, test::settings((dir / "f##.bmp").string(), 30, 30, 1), progress);
 
     EXPECT_EQ(progress.minimum, 0);
     EXPECT_EQ(progress.maximum, 6);
@@ -79,7 +80,7 @@ TEST(BreakBitmap, OneFrameOfTheWholeSourceIsTheSource)
     const Bitmap source = test::patternedBitmap(17, 9, bgr24());
     const test::TempDir dir;
     NoProgress progress;
-    BreakBitmap(source, (dir / "one#.bmp").string(), 17, 9, 1, 0, progress);
+    BreakBitmap(source, test::settings((dir / "one#.bmp").string(), 17, 9, 1), progress);
     EXPECT_EQ(readBmp(readFileBytes((dir / "one1.bmp").string())), source);
 }
 
@@ -87,7 +88,7 @@ TEST(BreakBitmap, IndicesWrapAt65536)
 {
     const test::TempDir dir;
     NoProgress progress;
-    BreakBitmap(test::patternedBitmap(30, 10, bgr24()), (dir / "f#.bmp").string(), 10, 10, 65535, 0, progress);
+    BreakBitmap(test::patternedBitmap(30, 10, bgr24()), test::settings((dir / "f#.bmp").string(), 10, 10, 65535), progress);
     EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"f65535.bmp", "f0.bmp", "f1.bmp"}));
 }
 
@@ -96,7 +97,7 @@ std::string refusalOf(std::int32_t w, std::int32_t h, std::uint16_t fw, std::uin
 {
     NoProgress progress;
     try {
-        BreakBitmap(test::patternedBitmap(w, h, bgr24()), (dir / pattern).string(), fw, fh, 1, 0, progress);
+        BreakBitmap(test::patternedBitmap(w, h, bgr24()), test::settings((dir / pattern).string(), fw, fh, 1), progress);
     } catch (const Refusal& e) {
         return e.what();
     }
@@ -122,7 +123,7 @@ TEST(BreakBitmap, AFailedFrameKeepsTheEarlierOnesAndLeavesNoTemporaryFile)
     NoProgress progress;
     const std::string expected = messages::cannotCreateFile((dir / "f3.bmp").string(), "Is a directory");
     try {
-        BreakBitmap(test::patternedBitmap(50, 10, bgr24()), (dir / "f#.bmp").string(), 10, 10, 1, 0, progress);
+        BreakBitmap(test::patternedBitmap(50, 10, bgr24()), test::settings((dir / "f#.bmp").string(), 10, 10, 1), progress);
         FAIL() << "the run went through";
     } catch (const Failure& e) {
         EXPECT_EQ(e.what(), expected);
@@ -139,7 +140,7 @@ TEST(BreakBitmap, ReplacesAnExistingFrameWithTheUsualPermissions)
     const mode_t saved = ::umask(022);
     NoProgress progress;
     const Bitmap source = test::patternedBitmap(10, 10, bgr24());
-    BreakBitmap(source, (dir / "f#.bmp").string(), 10, 10, 1, 0, progress);
+    BreakBitmap(source, test::settings((dir / "f#.bmp").string(), 10, 10, 1), progress);
     ::umask(saved);
     EXPECT_EQ(readBmp(readFileBytes((dir / "f1.bmp").string())), source);
     EXPECT_EQ(fs::status(dir / "f1.bmp").permissions(),

@@ -1,6 +1,7 @@
 #include "frame_export/frame_scan.h"
 #include "frame_export/messages.h"
 #include "graphics/error.h"
+#include "tests/support/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,12 @@
 namespace tessarine {
 namespace {
 
-using Positions = std::vector<std::pair<std::int32_t, std::int32_t>>;
+using Positions = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
 Positions scan(std::int32_t w, std::int32_t h, std::uint16_t fw, std::uint16_t fh)
 {
     Positions positions;
-    for (FrameScan s(PlanBreak(w, h, fw, fh)); !s.done(); s.advance())
+    for (FrameScan s(planBreak(w, h, test::settings("f#", fw, fh))); !s.done(); s.advance())
         positions.emplace_back(s.x(), s.y());
     return positions;
 }
@@ -40,30 +41,33 @@ TEST(FrameScan, WalksRowsAndStopsAtTheCount)
         EXPECT_EQ(scan(c.w, c.h, c.fw, c.fh), c.expected) << c.w << " x " << c.h << " in " << c.fw << " x " << c.fh;
 }
 
-TEST(FrameCount, IsSigned32BitArithmeticTruncatingTowardZero)
+TEST(frameCount, IsSigned32BitArithmeticTruncatingTowardZero)
 {
-    EXPECT_EQ(FrameCount(320, 32, 32, 32), 10);
-    EXPECT_EQ(FrameCount(100, 100, 30, 30), 10);
-    EXPECT_EQ(FrameCount(100, 100, -10, 10), -100);
-    EXPECT_EQ(FrameCount(100, 60, 30, 30), 6);
-    EXPECT_EQ(FrameCount(300, 300, 1, 1), 90000);
-    EXPECT_EQ(FrameCount(65535, 65535, 1, 1), -131071); // the product wraps as 32 bits do
-    EXPECT_EQ(FrameCount(INT_MIN, 1, -1, 1), INT_MIN);
-    EXPECT_EQ(FrameCount(100, 100, 0, 10), std::nullopt);
-    EXPECT_EQ(FrameCount(100, 100, 10, 0), std::nullopt);
+    EXPECT_EQ(frameCount(320, 32, 32, 32), 10);
+    EXPECT_EQ(frameCount(100, 100, 30, 30), 10);
+    EXPECT_EQ(frameCount(100, 100, -10, 10), -100);
+    EXPECT_EQ(frameCount(100, 60, 30, 30), 6);
+    EXPECT_EQ(frameCount(300, 300, 1, 1), 90000);
+    EXPECT_EQ(frameCount(65535, 65535, 1, 1), -131071); // the product wraps as 32 bits do
+    EXPECT_EQ(frameCount(INT_MIN, 1, -1, 1), INT_MIN);
+    EXPECT_EQ(frameCount(100, 100, 0, 10), std::nullopt);
+    EXPECT_EQ(frameCount(100, 100, 10, 0), std::nullopt);
 }
 
-std::string refusal(std::int32_t w, std::int32_t h, std::uint16_t fw, std::uint16_t fh)
+std::string refusal(std::int32_t w, std::int32_t h, std::uint16_t fw, std::uint16_t fh, std::uint32_t count = 0,
+                    const char* nameTemplate = "f#")
 {
     try {
-        PlanBreak(w, h, fw, fh);
+        BreakSettings settings = test::settings(nameTemplate, fw, fh);
+        settings.count = count;
+        planBreak(w, h, settings);
     } catch (const Refusal& e) {
         return e.what();
     }
     return "planned";
 }
 
-TEST(PlanBreak, RefusesRunsThatCannotBeMade)
+TEST(planBreak, RefusesRunsThatCannotBeMade)
 {
     EXPECT_EQ(refusal(100, 100, 0, 10), messages::zeroFrameSize);
     EXPECT_EQ(refusal(100, 100, 10, 0), messages::zeroFrameSize);
@@ -72,7 +76,27 @@ TEST(PlanBreak, RefusesRunsThatCannotBeMade)
     EXPECT_EQ(refusal(0, 0, 10, 10), messages::noFrames);
     EXPECT_EQ(refusal(300, 300, 1, 1),
               "Too many frames: these settings give 90000 frames, and one run can number at most 65536.");
-    EXPECT_EQ(PlanBreak(256, 256, 1, 1).count, 65536u);
+    EXPECT_EQ(planBreak(256, 256, test::settings("f#", 1, 1)).count, 65536u);
+    // A count asked for may not reach past the frames the sizes give.
+    EXPECT_EQ(refusal(100, 60, 30, 30, 7), "The run was asked for 7 frames, but these settings give only 6.");
+    EXPECT_EQ(refusal(65535, 1, 1, 1, 4000000000u),
+              "The run was asked for 4000000000 frames, but these settings give only 65535.");
+    EXPECT_EQ(refusal(100, 60, 30, 30, 0, "same"), messages::noNumberSlot);
+    EXPECT_EQ(refusal(100, 60, 30, 30, 1, "same"), "planned"); // one frame needs no number
+}
+
+TEST(FrameScan, AskedForFewerFramesStopsThereAndNumbersWrap)
+{
+    BreakSettings settings = test::settings("f#", 30, 30, 65535);
+    settings.count = 3;
+    std::vector<std::uint16_t> numbers;
+    Positions positions;
+    for (FrameScan s(planBreak(100, 60, settings)); !s.done(); s.advance()) {
+        numbers.push_back(s.number());
+        positions.emplace_back(s.x(), s.y());
+    }
+    EXPECT_EQ(numbers, (std::vector<std::uint16_t>{65535, 0, 1}));
+    EXPECT_EQ(positions, (Positions{{0, 0}, {30, 0}, {60, 0}}));
 }
 
 } // namespace

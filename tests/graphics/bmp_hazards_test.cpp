@@ -62,7 +62,9 @@ Bytes patched(Bytes b, const std::function<void(Bytes&)>& change)
 }
 
 const Hazard hazards[] = {
-    {"empty", [] { return Bytes{}; }, "does not start with \"BM\""},
+    {"empty", [] { return Bytes{}; }, "the file is empty"},
+    {"not_bm", [] { return Bytes{'P', 'K', 3, 4}; }, "does not start with \"BM\""},
+    {"only_file_header", [] { Bytes b = indexedFile(); b.resize(14); return b; }, "the information header is missing"},
     {"no_signature", [] { return patched(indexedFile(), [](Bytes& b) { b[0] = 'P'; }); }, "does not start with \"BM\""},
     {"cut_in_file_header", [] { Bytes b = indexedFile(); b.resize(12); return b; }, "ends inside its file header"},
     {"cut_in_info_header", [] { Bytes b = indexedFile(); b.resize(30); return b; }, "ends inside its information header"},
@@ -95,14 +97,13 @@ const Hazard hazards[] = {
     {"mask_wider_than_pixel", [] { return patched(encodeBmp(Bitmap(2, 1, PixelFormat::masked(16, 0xF800, 0x7E0, 0x1F))), [](Bytes& b) { put32(b, 54, 0x1F800); }); }, "the red mask does not fit in a 16-bit pixel"},
     {"huffman", [] { return patched(indexedFile(), [](Bytes& b) { put32(b, 14, 64); put16(b, 28, 1); put32(b, 30, 3); }); }, "OS/2 Huffman-compressed images are not supported"},
     {"rle24", [] { return patched(indexedFile(), [](Bytes& b) { put32(b, 14, 64); put16(b, 28, 24); put32(b, 30, 4); }); }, "RLE24-compressed images are not supported"},
-    {"rle_top_down", [] { return rleFile({0, 1}, -2); }, "RLE-compressed rows cannot run top-down"},
-    {"rle_without_end", [] { return rleFile({4, 1, 0, 0}); }, "ends without an end-of-bitmap marker"},
+    {"rle_cut_after_a_count", [] { return rleFile({4, 1, 0}); }, "the RLE data ends inside a run"},
+    {"rle_run_past_row", [] { return rleFile({5, 1, 0, 0, 0, 1}); }, "an RLE run goes past the end of its row"},
+    {"rle_run_on_without_line_ends", [] { return rleFile({8, 1, 0, 1}); }, "an RLE run goes past the end of its row"},
     {"rle_literal_past_row", [] { return rleFile({2, 1, 0, 3, 1, 2, 3, 0, 0, 1}); }, "literal run goes past the end of its row"},
     {"rle_literal_cut", [] { return rleFile({0, 4, 1, 2}); }, "ends inside a literal run"},
     {"rle_delta_past_row", [] { return rleFile({0, 2, 5, 0, 0, 1}); }, "delta moves past the end of its row"},
     {"rle_delta_past_last_row", [] { return rleFile({0, 2, 0, 3, 0, 1}); }, "delta moves past the last row"},
-    {"rle_run_past_last_row", [] { return rleFile({4, 1, 0, 0, 4, 1, 0, 0, 1, 1, 0, 1}); }, "runs past the last row"},
-    {"rle_too_short_for_its_size", [] { return rleFile({0, 1}, 2000); }, "the RLE data, 2 bytes, is too short for an image of 4 x 2000 pixels"},
     {"rle_index_beyond_table", [] { return rleFile({2, 7, 0, 1}); }, "uses colour 7, beyond the colour table of 4 entries"},
 };
 
@@ -122,16 +123,50 @@ TEST_P(Hazards, AreRefusedWithTheirOwnReason)
 INSTANTIATE_TEST_SUITE_P(Files, Hazards, testing::ValuesIn(hazards),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Rle, ClipsLongRunsAndGivesSkippedPixelsEntryZero)
+// RLE streams other readers decode, each with the picture they give (top row
+// first); pixels the stream leaves unset take colour-table entry 0.
+struct RleCase {
+    const char* name;
+    Bytes stream;
+    std::int32_t height; // negative: rows run top-down
+    std::vector<std::vector<std::uint32_t>> rows;
+};
+
+void PrintTo(const RleCase& c, std::ostream* os) { *os << c.name; }
+
+const RleCase rleCases[] = {
+    {"delta_and_end_of_bitmap", {4, 2, 0, 0, 0, 2, 1, 0, 1, 3, 0, 1}, 2, {{0, 3, 0, 0}, {2, 2, 2, 2}}},
+    {"top_down", {4, 2, 0, 0, 1, 3, 0, 1}, -2, {{2, 2, 2, 2}, {3, 0, 0, 0}}},
+    {"ends_without_a_marker", {4, 1, 0, 0, 2, 3}, 2, {{3, 3, 0, 0}, {1, 1, 1, 1}}},
+    {"codes_after_the_last_row", {4, 1, 0, 0, 4, 2, 0, 0, 4, 3, 9, 9}, 2, {{2, 2, 2, 2}, {1, 1, 1, 1}}},
+    {"only_an_end_marker", {0, 1}, 2, {{0, 0, 0, 0}, {0, 0, 0, 0}}},
+};
+
+class RleDecoding : public testing::TestWithParam<RleCase> {};
+
+TEST_P(RleDecoding, GivesThePictureOtherReadersGive)
 {
-    // Bottom row: a run of 6 clipped to 4 pixels of colour 2. Top row: a delta
-    // skips one pixel, then one pixel of colour 3, then end of bitmap.
-    const Bitmap bitmap = readBmp(rleFile({6, 2, 0, 0, 0, 2, 1, 0, 1, 3, 0, 1}));
+    const RleCase& c = GetParam();
+    const Bitmap bitmap = readBmp(rleFile(c.stream, c.height));
     EXPECT_EQ(bitmap.format(), PixelFormat::indexed(8));
-    const std::uint32_t expected[2][4] = {{0, 3, 0, 0}, {2, 2, 2, 2}};
+    ASSERT_EQ(bitmap.height(), 2);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(bitmap.pixel(x, y), expected[y][x]) << "at (" << x << ", " << y << ")";
+            EXPECT_EQ(bitmap.pixel(x, y), c.rows[std::size_t(y)][std::size_t(x)]) << "at (" << x << ", " << y << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, RleDecoding, testing::ValuesIn(rleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Rle, ASparseImageOfFewBytesIsDecoded)
+{
+    // 160 x 120 pixels from two bytes: an end-of-bitmap marker alone.
+    Bytes b = rleFile({0, 1}, 120);
+    put32(b, 18, 160);
+    const Bitmap bitmap = readBmp(b);
+    EXPECT_EQ(bitmap.width(), 160);
+    EXPECT_EQ(bitmap.height(), 120);
+    EXPECT_EQ(bitmap.pixel(159, 119), 0u);
 }
 
 TEST(Rle, Rle4AlternatesNibbles)

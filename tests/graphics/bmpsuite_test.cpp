@@ -154,7 +154,7 @@ const SuiteCase cases[] = {
     {"b/pal8badindex.bmp", nullptr},
     {"b/reallybig.bmp", nullptr},
     {"b/rgb16-880.bmp", nullptr},                   // an empty blue mask
-    {"b/rletopdown.bmp", nullptr},
+    {"b/rletopdown.bmp", "html/pal8.png"},          // top-down RLE, decoded from the top row as others do
     {"b/shortfile.bmp", nullptr},
 };
 

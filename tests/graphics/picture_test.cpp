@@ -1,5 +1,6 @@
 #include "graphics/bmp.h"
 #include "graphics/error.h"
+#include "graphics/file_bytes.h"
 #include "graphics/picture.h"
 #include "tests/support/temp_dir.h"
 
@@ -80,10 +81,27 @@ TEST(LoadPicture, FailuresCarryTheirReason)
         }
         return std::string("loaded");
     };
-    const auto quoted = [&](const char* name) { return std::string(1, '"').append((dir / name).string()).append(1, '"'); };
-    EXPECT_EQ(reason(dir / "missing.bmp"), "cannot read " + quoted("missing.bmp") + ": No such file or directory");
-    EXPECT_EQ(reason(dir / "folder.bmp"), quoted("folder.bmp") + " is not a regular file");
-    EXPECT_EQ(reason(dir / "x.png"), quoted("x.png") + " is not a picture kind that can be opened");
+    EXPECT_EQ(reason(dir / "missing.bmp"), "No such file or directory");
+    EXPECT_EQ(reason(dir / "folder.bmp"), "Is a directory");
+    EXPECT_EQ(reason(dir / "x.png"), "its extension names no picture kind that can be opened");
+}
+
+TEST(ReadFileBytes, RefusesAFileLargerThanAnyPictureBeforeReadingIt)
+{
+    const test::TempDir dir;
+    const std::string path = (dir / "huge.bmp").string();
+    // A sparse file: it takes no room on disk, and reading it would take minutes.
+    std::filesystem::resize_file((std::ofstream(path), path), maxPictureFileBytes + 1);
+    try {
+        readFileBytes(path);
+        FAIL() << "read";
+    } catch (const LoadError& e) {
+        EXPECT_STREQ(e.what(), "the file is larger than 5368709120 bytes, more than any picture takes");
+    }
+    // A small limit holds the same way.
+    std::filesystem::resize_file(path, 100);
+    EXPECT_THROW(readFileBytes(path, 99), LoadError);
+    EXPECT_EQ(readFileBytes(path, 100).size(), 100u);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <functional>
+
 // Answers the window's dialogs from queued answers and records every box.
 class FakeDialogs : public Dialogs {
 public:
@@ -13,12 +15,16 @@ public:
     {
         owners.append(owner);
         boxes.append(box);
+        if (whileShown)
+            whileShown();
     }
 
     QList<std::optional<QString>> openAnswers;
     QList<std::optional<QString>> folderAnswers;
     QList<MessageBoxSpec> boxes;
     QList<QWidget*> owners;
+    // Runs while a box is up, as if the user looked before dismissing it.
+    std::function<void()> whileShown;
 
 private:
     static std::optional<QString> next(QList<std::optional<QString>>& answers)

@@ -96,15 +96,31 @@ private slots:
 
     void theOverlayOutlinesTheRunsFrames_data()
     {
+        // In the expanded window's 250 x 67 preview; rectangles in the view.
         QTest::addColumn<int>("sheetWidth");
         QTest::addColumn<int>("sheetHeight");
         QTest::addColumn<int>("frameWidth");
         QTest::addColumn<int>("frameHeight");
         QTest::addColumn<int>("firstIndex");
-        QTest::addColumn<bool>("numbered"); // every frame large enough on screen to carry its number
-        QTest::newRow("100 x 60 in 30 x 30") << 100 << 60 << 30 << 30 << 1 << true;
-        QTest::newRow("a strip, wrapping at 65536") << 200 << 20 << 20 << 20 << 65534 << false;
-        QTest::newRow("uneven") << 90 << 50 << 40 << 20 << 7 << true;
+        QTest::addColumn<QRectF>("picture");
+        QTest::addColumn<QList<QRectF>>("frames");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("a fitting sheet stays 1:1 and centred, its frames past the edge too")
+            << 250 << 60 << 200 << 30 << 1 << QRectF(0, 3, 250, 60)
+            << QList<QRectF>{{0, 3, 200, 30}, {200, 3, 200, 30}} << QStringList{"01", "02"};
+        QTest::newRow("100 x 60 in 30 x 30")
+            << 100 << 60 << 30 << 30 << 1 << QRectF(75, 3, 100, 60)
+            << QList<QRectF>{{75, 3, 30, 30}, {105, 3, 30, 30}, {135, 3, 30, 30}, {165, 3, 30, 30},
+                             {75, 33, 30, 30}, {105, 33, 30, 30}}
+            << QStringList{"01", "02", "03", "04", "05", "06"};
+        QTest::newRow("a larger sheet shrunk to half, numbers wrapping")
+            << 300 << 134 << 150 << 67 << 65535 << QRectF(50, 0, 150, 67)
+            << QList<QRectF>{{50, 0, 75, 33.5}, {125, 0, 75, 33.5}, {50, 33.5, 75, 33.5}, {125, 33.5, 75, 33.5}}
+            << QStringList{"65535", "00", "01", "02"};
+        QTest::newRow("frames too small for their numbers carry none")
+            << 40 << 10 << 10 << 10 << 1 << QRectF(105, 28, 40, 10)
+            << QList<QRectF>{{105, 28, 10, 10}, {115, 28, 10, 10}, {125, 28, 10, 10}, {135, 28, 10, 10}}
+            << QStringList{"", "", "", ""};
     }
 
     void theOverlayOutlinesTheRunsFrames()
@@ -114,30 +130,24 @@ private slots:
         QFETCH(int, frameWidth);
         QFETCH(int, frameHeight);
         QFETCH(int, firstIndex);
-        QFETCH(bool, numbered);
+        QFETCH(QRectF, picture);
+        QFETCH(QList<QRectF>, frames);
+        QFETCH(QStringList, numbers);
         h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), sheetWidth, sheetHeight));
-        h.form->resize(700, 600); // room to show frames at full size
         h.form->fwidth->setValue(frameWidth);
         h.form->fheight->setValue(frameHeight);
         h.form->sindex->setValue(firstIndex);
-        const QList<Preview::DrawnFrame> drawn = h.form->im->drawnFrames();
-
-        const tessarine::BreakPlan plan = tessarine::PlanBreak(sheetWidth, sheetHeight, std::uint16_t(frameWidth),
-                                                               std::uint16_t(frameHeight));
-        QCOMPARE(qsizetype(drawn.size()), qsizetype(plan.count));
-        const QPointF origin = h.form->im->pictureRect().topLeft();
-        tessarine::FrameScan scan(plan);
-        for (const Preview::DrawnFrame& frame : drawn) {
-            QCOMPARE(frame.rect, QRectF(origin + QPointF(scan.x(), scan.y()), QSizeF(frameWidth, frameHeight)));
-            const QString name = QFileInfo(QString::fromStdString(tessarine::FrameFileName(
-                                               "walk ##", std::uint16_t(firstIndex + int(scan.index())))))
-                                     .fileName();
-            // A frame too small for its number on screen carries none.
-            if (numbered || !frame.number.isEmpty())
-                QCOMPARE(frame.number, name.mid(5));
-            scan.advance();
+        QCOMPARE(h.form->im->size(), QSize(250, 67));
+        QCOMPARE(h.form->im->pictureRect(), picture);
+        QList<QRectF> drawnRects;
+        QStringList drawnNumbers;
+        for (const Preview::DrawnFrame& frame : h.form->im->drawnFrames()) {
+            drawnRects.append(frame.rect);
+            drawnNumbers.append(frame.number);
         }
-        h.render(QStringLiteral("window-overlay.png"));
+        QCOMPARE(drawnRects, frames);
+        QCOMPARE(drawnNumbers, numbers);
+        h.render(QStringLiteral("window-overlay-%1x%2.png").arg(sheetWidth).arg(sheetHeight));
     }
 
     void theOverlayDrawsNothingWhereTheRunIsRefused_data()

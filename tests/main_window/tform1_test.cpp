@@ -16,6 +16,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAccessible>
+
+#include <cerrno>
+#include <cstring>
 
 
 using tessarine::Bitmap;
@@ -238,8 +242,10 @@ private slots:
         QTest::newRow("no destination") << "-" << "f#" << 32 << "Tessarine  by Orvald" << "Unable to create directory.";
         QTest::newRow("not writable") << "walk.bmp" << "f#" << 32 << "Tessarine"
                                       << "Destination directory is not writable!\n\n@/walk.bmp/f#.bmp";
+        // The system's reason is in the language of the user's locale.
         QTest::newRow("frame taken by a folder") << "" << "f2" << 320 << "Tessarine  by Orvald"
-                                                 << "Cannot create file \"@/f2.bmp\". Is a directory.";
+                                                 << "Cannot create file \"@/f2.bmp\". " +
+                                                        QString::fromLocal8Bit(std::strerror(EISDIR)) + ".";
     }
 
     void refusalsAndFailuresReachTheirBoxes()
@@ -262,6 +268,52 @@ private slots:
         QVERIFY(allEnabled(inputs(*h.form), true));
         QVERIFY(h.form->doopen->isEnabled());
         QDir(h.folder.path()).rmdir(QStringLiteral("f2.bmp"));
+    }
+
+    void refusalsOfTheRunShowWhileTheWindowIsLocked_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("zero width") << "f#" << 0 << 32;
+        QTest::newRow("no frames") << "f#" << 400 << 32;
+        QTest::newRow("too many") << "f#" << 1 << 1;
+        QTest::newRow("no number slot") << "same" << 32 << 32;
+    }
+
+    void refusalsOfTheRunShowWhileTheWindowIsLocked()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        open(writeSheet(dir(), QStringLiteral("walk.bmp"), 320, 320));
+        h.form->spattern->setText(pattern);
+        h.form->fwidth->setValue(width);
+        h.form->fheight->setValue(height);
+        QList<bool> lockedWhileShown;
+        m_dialogs.whileShown = [&] {
+            lockedWhileShown.append(allEnabled(inputs(*h.form), false) && !h.form->doopen->isEnabled());
+        };
+        h.form->dobreak->click();
+        QCOMPARE(lockedWhileShown, QList<bool>{true});
+        QVERIFY(allEnabled(inputs(*h.form), true));
+        QVERIFY(h.form->doopen->isEnabled());
+        QVERIFY(dir().entryList({QStringLiteral("f*"), QStringLiteral("same*")}, QDir::Files).isEmpty());
+    }
+
+    void afterAFailedFrameTheBarShowsWhereTheRunStopped()
+    {
+        open(writeSheet(dir(), QStringLiteral("walk.bmp"), 500, 10));
+        h.form->spattern->setText(QStringLiteral("f#"));
+        h.form->fwidth->setValue(10);
+        h.form->fheight->setValue(10);
+        QDir(h.folder.path()).mkpath(QStringLiteral("f30.bmp")); // the 30th frame's name is taken
+        m_dialogs.whileShown = [&] { QCOMPARE(h.form->pb->value(), 30); };
+        h.form->dobreak->click();
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QCOMPARE(h.form->pb->maximum(), 50);
+        QCOMPARE(h.form->pb->value(), 30);
+        QCOMPARE(dir().entryList({QStringLiteral("f*.bmp")}, QDir::Files).size(), 29);
     }
 
     void spinBoxesReadLikeTheOriginals_data()
@@ -314,6 +366,10 @@ private slots:
         QCOMPARE(f.im->accessibleName(), QStringLiteral("Preview"));
         QVERIFY(!f.spath->accessibleName().isEmpty());
         QVERIFY(!f.spattern->accessibleName().isEmpty());
+        // Announced as a window ("frame"), not as a filler.
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(h.form.get());
+        QVERIFY(window);
+        QCOMPARE(window->role(), QAccessible::Window);
     }
 };
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tessarine {
+
+// Everything a break run is told: the frame size and the first index (the
+// low 16 bits of what the user typed), and the template every frame's file
+// name is expanded from.
+struct BreakSettings {
+    std::uint16_t frameWidth = 0;
+    std::uint16_t frameHeight = 0;
+    std::uint16_t firstIndex = 1;
+    std::string nameTemplate;
+    // How many frames to take; 0 takes every frame the sizes give, and more
+    // than that is refused.
+    std::uint32_t count = 0;
+};
+
+} // namespace tessarine

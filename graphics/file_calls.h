@@ -1,0 +1,20 @@
+#pragma once
+
+#include <sys/types.h>
+#include <sys/uio.h>
+
+namespace tessarine {
+
+// The system calls that a written file's bytes pass through, as the system
+// answers them. Tests hand in a stand-in that writes short, is interrupted or
+// fails on cue, to prove every error path.
+class FileCalls {
+public:
+    virtual ~FileCalls() = default;
+    virtual ssize_t writev(int fd, const iovec* vectors, int count);
+    virtual int close(int fd);
+
+    static FileCalls& system();
+};
+
+} // namespace tessarine

@@ -46,9 +46,12 @@ QIcon chooseFolder() { return withDisabled(QStringLiteral("floppy"), 16); }
 
 QIcon program()
 {
+    // The small sizes are drawn of their own, on whole pixels, so that the
+    // strip still reads there.
     QIcon icon;
-    for (int side : {16, 32, 64})
-        icon.addPixmap(render(QStringLiteral("icon"), side));
+    icon.addPixmap(render(QStringLiteral("icon-16"), 16));
+    icon.addPixmap(render(QStringLiteral("icon-32"), 32));
+    icon.addPixmap(render(QStringLiteral("icon"), 64));
     return icon;
 }
 

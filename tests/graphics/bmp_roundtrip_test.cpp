@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 namespace tessarine {
 namespace {
@@ -38,40 +39,51 @@ TEST_P(RoundTrip, WrittenFileReadsBackIdentical)
             ASSERT_EQ(back.pixel(x, y), bitmap.pixel(x, y)) << "at (" << x << ", " << y << ")";
 }
 
+// The header fields of a 13 x 5 file of each format, worked out by hand.
+struct Header {
+    std::uint32_t headerSize, pixelOffset, bitCount, compression, imageSize, colours, fileSize;
+};
+
+const std::map<std::string, Header> expectedHeaders = {
+    {"indexed1", {40, 62, 1, 0, 20, 2, 82}},
+    {"indexed2", {40, 70, 4, 0, 40, 4, 110}}, // written as 4-bit
+    {"indexed4", {40, 102, 4, 0, 40, 12, 142}},
+    {"indexed8", {40, 1078, 8, 0, 80, 256, 1158}},
+    {"indexed8short", {40, 82, 8, 0, 80, 7, 162}},
+    {"rgb555", {40, 54, 16, 0, 140, 0, 194}},
+    {"rgb565", {40, 66, 16, 3, 140, 0, 206}},     // masks after the header
+    {"argb4444", {124, 138, 16, 3, 140, 0, 278}}, // masks in the V5 header
+    {"bgr24", {40, 54, 24, 0, 200, 0, 254}},
+    {"xrgb32", {40, 54, 32, 0, 260, 0, 314}},
+    {"rgb101010", {40, 66, 32, 3, 260, 0, 326}},
+    {"argb32", {124, 138, 32, 3, 260, 0, 398}},
+};
+
 TEST_P(RoundTrip, HeaderFieldsDescribeTheFile)
 {
     const test::FormatCase& format = GetParam();
-    const Bitmap bitmap = test::patternedBitmap(13, 5, format);
-    const std::vector<std::uint8_t> file = encodeBmp(bitmap);
-    const PixelFormat& f = format.format;
-    const int writtenBits = f.bitsPerPixel == 2 ? 4 : f.bitsPerPixel;
-    const std::uint32_t stride = (13 * writtenBits + 31) / 32 * 4;
-    const bool masks = (f.bitsPerPixel == 16 && f != PixelFormat::rgb555()) ||
-                       (f.bitsPerPixel == 32 && f != PixelFormat::xrgb32());
-    const std::uint32_t headerSize = f.hasAlpha() ? 124 : 40;
-    const std::uint32_t offset = 14 + headerSize + (masks && !f.hasAlpha() ? 12 : 0) +
-                                 4 * std::uint32_t(format.colourTable.size());
-
+    const std::vector<std::uint8_t> file = encodeBmp(test::patternedBitmap(13, 5, format));
+    const Header& h = expectedHeaders.at(format.name);
     EXPECT_EQ(file[0], 'B');
     EXPECT_EQ(file[1], 'M');
-    EXPECT_EQ(u32(file, 2), file.size());
-    EXPECT_EQ(u32(file, 10), offset);
-    EXPECT_EQ(u32(file, 14), headerSize);
+    EXPECT_EQ(u32(file, 2), h.fileSize);
+    EXPECT_EQ(file.size(), h.fileSize);
+    EXPECT_EQ(u32(file, 10), h.pixelOffset);
+    EXPECT_EQ(u32(file, 14), h.headerSize);
     EXPECT_EQ(u32(file, 18), 13u);
     EXPECT_EQ(u32(file, 22), 5u); // positive: rows run bottom-up
     EXPECT_EQ(u16(file, 26), 1);
-    EXPECT_EQ(u16(file, 28), writtenBits);
-    EXPECT_EQ(u32(file, 30), masks ? 3u : 0u);
-    EXPECT_EQ(u32(file, 34), stride * 5);
-    EXPECT_EQ(u32(file, 46), format.colourTable.size());
-    EXPECT_EQ(file.size(), offset + stride * 5);
-    if (masks) {
-        EXPECT_EQ(u32(file, 54), f.redMask);
-        EXPECT_EQ(u32(file, 58), f.greenMask);
-        EXPECT_EQ(u32(file, 62), f.blueMask);
+    EXPECT_EQ(u16(file, 28), h.bitCount);
+    EXPECT_EQ(u32(file, 30), h.compression);
+    EXPECT_EQ(u32(file, 34), h.imageSize);
+    EXPECT_EQ(u32(file, 46), h.colours);
+    if (h.compression == 3) {
+        EXPECT_EQ(u32(file, 54), format.format.redMask);
+        EXPECT_EQ(u32(file, 58), format.format.greenMask);
+        EXPECT_EQ(u32(file, 62), format.format.blueMask);
     }
-    if (f.hasAlpha()) {
-        EXPECT_EQ(u32(file, 66), f.alphaMask);
+    if (h.headerSize == 124) {
+        EXPECT_EQ(u32(file, 66), format.format.alphaMask);
     }
 }
 

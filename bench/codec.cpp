@@ -1,6 +1,6 @@
 // Reads a BMP file and writes it back out: codec IN.bmp OUT.bmp.
-#include "graphics/picture.h"
 #include "graphics/bmp.h"
+#include "graphics/picture.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -14,7 +14,10 @@
 
 namespace {
 
-std::uint32_t u32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
+std::uint32_t u32(const std::uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+}
 void put32(std::uint8_t* p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -69,7 +72,8 @@ int main(int argc, char** argv)
             }
             std::snprintf(name, sizeof name, "%s/f_%05d.bmp", argv[4], ++index);
             const int out = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            if (out < 0 || ::write(out, frame.data(), frame.size()) != ssize_t(frame.size()) || ::close(out) != 0)
+            if (out < 0 || ::write(out, frame.data(), frame.size()) != ssize_t(frame.size()) ||
+                ::close(out) != 0)
                 return 1;
         }
     }

@@ -51,11 +51,10 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
         app.add_option("-o,--out", options.destination,
                        "destination directory, made if missing (default: the source's directory)")
             ->option_text("DIR");
-    const auto* pattern =
-        app.add_option("-p,--pattern", options.pattern,
-                       "name pattern; its last run of '#' is the zero-padded index "
-                       "(default: the source's name without extension, a blank and \"##\")")
-            ->option_text("P");
+    const auto* pattern = app.add_option("-p,--pattern", options.pattern,
+                                         "name pattern; its last run of '#' is the zero-padded index "
+                                         "(default: the source's name without extension, a blank and \"##\")")
+                              ->option_text("P");
     app.add_option("-s,--start", options.firstIndex, "first index, 0..65535 (default: 1)")
         ->check(CLI::Range(0, 65535))
         ->option_text("N");
@@ -95,7 +94,8 @@ void dryRun(const Bitmap& source, const Options& options, const BreakSettings& s
     const BreakPlan plan = planBreak(source, settings);
     FrameNames names(settings.nameTemplate);
     for (FrameScan scan(plan); !scan.done(); scan.advance())
-        out << scan.number() << '\t' << scan.x() << '\t' << scan.y() << '\t' << names.name(scan.number()) << '\n';
+        out << scan.number() << '\t' << scan.x() << '\t' << scan.y() << '\t' << names.name(scan.number())
+            << '\n';
 }
 
 int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTerminal)

@@ -41,8 +41,9 @@ void TerminalProgress::draw(int position)
     const double seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.0f", seconds > 0 ? done / seconds : 0.0);
-    m_out << "\r[" << std::string(std::size_t(filled), '#') << std::string(std::size_t(barWidth - filled), ' ')
-          << "] " << done << '/' << span << " frames, " << rate << " frames/s" << std::flush;
+    m_out << "\r[" << std::string(std::size_t(filled), '#')
+          << std::string(std::size_t(barWidth - filled), ' ') << "] " << done << '/' << span << " frames, "
+          << rate << " frames/s" << std::flush;
     m_drawn = true;
 }
 

@@ -11,7 +11,7 @@ namespace tessarine {
 // at most five times a second and once more at the end. The line is ended when
 // the bar goes, so that a message after it starts on a line of its own.
 class TerminalProgress : public ProgressSink {
-public:
+  public:
     explicit TerminalProgress(std::ostream& out) : m_out(out) {}
     TerminalProgress(const TerminalProgress&) = delete;
     TerminalProgress& operator=(const TerminalProgress&) = delete;
@@ -21,7 +21,7 @@ public:
     void setMaximum(int maximum) override;
     void setPosition(int position) override;
 
-private:
+  private:
     void draw(int position);
 
     using Clock = std::chrono::steady_clock;

@@ -36,7 +36,10 @@ void temporaryName(const std::string& path, std::string& out)
 const bool procLinks = ::access("/proc/self/fd", X_OK) == 0;
 std::atomic<bool> emptyPathLinks{true};
 
-bool unnamedFilesUsable(int error) { return error != EOPNOTSUPP && error != EISDIR && error != EINVAL; }
+bool unnamedFilesUsable(int error)
+{
+    return error != EOPNOTSUPP && error != EISDIR && error != EINVAL;
+}
 
 // Links the unnamed file as `name`; false with errno set when it cannot.
 bool linkDescriptor(int fd, const std::string& name)

@@ -15,7 +15,7 @@ class FileCalls;
 // behind. New files get the usual permissions (0666 less the umask). Closing
 // the file goes through `calls`, so that tests can make it fail.
 class AtomicFile {
-public:
+  public:
     // Throws Failure "Cannot create file ..." when the file cannot be made.
     explicit AtomicFile(const std::string& path);
     AtomicFile(const std::string& path, FileCalls& calls);
@@ -31,7 +31,7 @@ public:
     // Throws the Failure for this file with the system's reason for `error`.
     [[noreturn]] void fail(int error);
 
-private:
+  private:
     bool linkUnnamed();
     void closeChecked();
 

@@ -17,7 +17,8 @@ namespace tessarine {
 SourceDefaults defaultsFor(const std::string& sourcePath)
 {
     const std::string folder = folderOf(sourcePath);
-    std::string name = sourcePath.substr(sourcePath.find_last_of('/') == std::string::npos ? 0 : folder.size());
+    std::string name =
+        sourcePath.substr(sourcePath.find_last_of('/') == std::string::npos ? 0 : folder.size());
     if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos)
         name.erase(dot);
     return {folder, name + " ##"};

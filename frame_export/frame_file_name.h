@@ -26,7 +26,7 @@ std::string PatternToFormat(std::string_view pattern);
 // A pattern split once at its number slot, for naming many frames in a row
 // without parsing it again or allocating for each name.
 class FrameNames {
-public:
+  public:
     explicit FrameNames(std::string pattern);
 
     bool hasNumberSlot() const { return m_slotLength > 0; }
@@ -36,7 +36,7 @@ public:
     // empty without a slot.
     std::string number(std::uint16_t index) const;
 
-private:
+  private:
     std::string m_pattern;
     std::size_t m_slotStart = 0;
     std::size_t m_slotLength = 0;

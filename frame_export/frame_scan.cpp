@@ -7,10 +7,16 @@
 namespace tessarine {
 namespace {
 
-std::int32_t wrap32(std::int64_t value) { return std::int32_t(std::uint32_t(std::uint64_t(value))); }
+std::int32_t wrap32(std::int64_t value)
+{
+    return std::int32_t(std::uint32_t(std::uint64_t(value)));
+}
 
 // Truncating division; INT_MIN / -1 wraps to INT_MIN as the machine does.
-std::int32_t divide32(std::int32_t a, std::int32_t b) { return wrap32(std::int64_t(a) / b); }
+std::int32_t divide32(std::int32_t a, std::int32_t b)
+{
+    return wrap32(std::int64_t(a) / b);
+}
 
 } // namespace
 
@@ -37,8 +43,8 @@ BreakPlan planBreak(std::int32_t width, std::int32_t height, const BreakSettings
         throw Refusal(messages::tooManyFrames(count));
     if (count > 1 && !FrameNames(settings.nameTemplate).hasNumberSlot())
         throw Refusal(messages::noNumberSlot);
-    return BreakPlan{width, height, settings.frameWidth, settings.frameHeight, settings.firstIndex,
-                     std::uint32_t(count)};
+    return BreakPlan{
+        width, height, settings.frameWidth, settings.frameHeight, settings.firstIndex, std::uint32_t(count)};
 }
 
 BreakPlan planBreak(const Bitmap& source, const BreakSettings& settings)

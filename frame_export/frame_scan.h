@@ -52,7 +52,7 @@ BreakPlan planBreak(std::int32_t width, std::int32_t height, const BreakSettings
 // the scan, ends the run, so it may stop in the middle of a row. Positions are
 // 64-bit, so no count can make them wrap.
 class FrameScan {
-public:
+  public:
     explicit FrameScan(const BreakPlan& plan) : m_plan(plan) {}
 
     std::uint32_t index() const { return m_index; } // 0-based position in the run
@@ -62,7 +62,7 @@ public:
     bool done() const { return m_index >= m_plan.count; }
     void advance();
 
-private:
+  private:
     BreakPlan m_plan;
     std::uint32_t m_index = 0;
     std::int64_t m_x = 0;

@@ -4,7 +4,7 @@ namespace tessarine {
 
 // Where a run reports how far it is: the window's progress bar, the terminal's.
 class ProgressSink {
-public:
+  public:
     virtual ~ProgressSink() = default;
     virtual void setMinimum(int minimum) = 0;
     virtual void setMaximum(int maximum) = 0;
@@ -12,7 +12,7 @@ public:
 };
 
 class NoProgress : public ProgressSink {
-public:
+  public:
     void setMinimum(int) override {}
     void setMaximum(int) override {}
     void setPosition(int) override {}

@@ -15,7 +15,7 @@ namespace {
 
 // One folder for the whole process, removed when it ends.
 class ScratchFolder {
-public:
+  public:
     ScratchFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "tessarine-fuzz-XXXXXX").string();
@@ -32,7 +32,7 @@ public:
     }
     const std::filesystem::path& path() const { return m_path; }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
@@ -73,12 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     tessarine::FrameNames names(settings.nameTemplate);
     for (tessarine::FrameScan scan(plan); !scan.done(); scan.advance()) {
-        const tessarine::Bitmap frame = tessarine::readBmp(tessarine::readFileBytes(names.name(scan.number())));
+        const tessarine::Bitmap frame =
+            tessarine::readBmp(tessarine::readFileBytes(names.name(scan.number())));
         for (std::int32_t y = 0; y < plan.frameHeight; ++y)
             for (std::int32_t x = 0; x < plan.frameWidth; ++x) {
                 const bool inside = scan.x() + x < source.width() && scan.y() + y < source.height();
                 const std::uint32_t expected =
-                    inside ? source.pixel(std::int32_t(scan.x()) + x, std::int32_t(scan.y()) + y) : source.whiteValue();
+                    inside ? source.pixel(std::int32_t(scan.x()) + x, std::int32_t(scan.y()) + y)
+                           : source.whiteValue();
                 if (frame.pixel(x, y) != expected)
                     std::abort();
             }

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     tessarine::PatternToFormat(pattern);
     tessarine::frameCount(width, height, frameWidth, frameHeight);
-    tessarine::frameCount(width, height, std::int32_t(std::int16_t(frameWidth)), std::int32_t(std::int16_t(frameHeight)));
+    tessarine::frameCount(width, height, std::int32_t(std::int16_t(frameWidth)),
+                          std::int32_t(std::int16_t(frameHeight)));
 
     // A source's sides are those of a bitmap the reader accepts.
     const std::int32_t w = std::abs(width % 65536), h = std::abs(height % 65536);

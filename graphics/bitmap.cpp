@@ -15,14 +15,23 @@ PixelFormat PixelFormat::indexed(int bitsPerPixel)
     return format;
 }
 
-PixelFormat PixelFormat::rgb555() { return masked(16, 0x7C00, 0x03E0, 0x001F); }
+PixelFormat PixelFormat::rgb555()
+{
+    return masked(16, 0x7C00, 0x03E0, 0x001F);
+}
 
-PixelFormat PixelFormat::bgr24() { return masked(24, 0xFF0000, 0x00FF00, 0x0000FF); }
+PixelFormat PixelFormat::bgr24()
+{
+    return masked(24, 0xFF0000, 0x00FF00, 0x0000FF);
+}
 
-PixelFormat PixelFormat::xrgb32() { return masked(32, 0xFF0000, 0x00FF00, 0x0000FF); }
+PixelFormat PixelFormat::xrgb32()
+{
+    return masked(32, 0xFF0000, 0x00FF00, 0x0000FF);
+}
 
-PixelFormat PixelFormat::masked(int bitsPerPixel, std::uint32_t red, std::uint32_t green,
-                                std::uint32_t blue, std::uint32_t alpha)
+PixelFormat PixelFormat::masked(int bitsPerPixel, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
+                                std::uint32_t alpha)
 {
     return PixelFormat{bitsPerPixel, red, green, blue, alpha};
 }
@@ -39,9 +48,12 @@ std::uint32_t loadPixel(const std::uint8_t* r, int bpp, std::int32_t x)
         const int shift = 8 - bpp - int(bit % 8);
         return (r[bit / 8] >> shift) & ((1u << bpp) - 1);
     }
-    case 8: return r[x];
-    case 16: return r[2 * x] | (r[2 * x + 1] << 8);
-    case 24: return r[3 * x] | (r[3 * x + 1] << 8) | (std::uint32_t(r[3 * x + 2]) << 16);
+    case 8:
+        return r[x];
+    case 16:
+        return r[2 * x] | (r[2 * x + 1] << 8);
+    case 24:
+        return r[3 * x] | (r[3 * x + 1] << 8) | (std::uint32_t(r[3 * x + 2]) << 16);
     default: {
         const std::uint8_t* p = r + 4 * std::size_t(x);
         return p[0] | (p[1] << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
@@ -90,7 +102,8 @@ void Bitmap::buildWhiteRow()
 }
 
 Bitmap Bitmap::adopt(std::int32_t width, std::int32_t height, PixelFormat format,
-                     std::vector<ColourEntry> colourTable, ByteBuffer storage, std::size_t offset, bool bottomUp)
+                     std::vector<ColourEntry> colourTable, ByteBuffer storage, std::size_t offset,
+                     bool bottomUp)
 {
     Bitmap bitmap;
     bitmap.m_width = width;
@@ -183,8 +196,10 @@ void Bitmap::copyFrom(const Bitmap& source, std::int64_t x, std::int64_t y)
     assert(source.m_format == m_format);
     assert(x >= 0 && y >= 0);
     const int bpp = m_format.bitsPerPixel;
-    const std::int32_t columns = x < source.m_width ? std::int32_t(std::min<std::int64_t>(m_width, source.m_width - x)) : 0;
-    const std::int32_t rows = y < source.m_height ? std::int32_t(std::min<std::int64_t>(m_height, source.m_height - y)) : 0;
+    const std::int32_t columns =
+        x < source.m_width ? std::int32_t(std::min<std::int64_t>(m_width, source.m_width - x)) : 0;
+    const std::int32_t rows =
+        y < source.m_height ? std::int32_t(std::min<std::int64_t>(m_height, source.m_height - y)) : 0;
 
     const std::size_t bitOffset = columns > 0 ? std::size_t(x) * bpp : 0;
     const std::size_t bits = std::size_t(columns) * bpp;

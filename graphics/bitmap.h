@@ -26,8 +26,8 @@ struct PixelFormat {
     static PixelFormat rgb555();
     static PixelFormat bgr24();
     static PixelFormat xrgb32();
-    static PixelFormat masked(int bitsPerPixel, std::uint32_t red, std::uint32_t green,
-                              std::uint32_t blue, std::uint32_t alpha = 0);
+    static PixelFormat masked(int bitsPerPixel, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
+                              std::uint32_t alpha = 0);
 };
 
 struct ColourEntry {
@@ -41,7 +41,7 @@ struct ColourEntry {
 // `stride()` bytes, padded to a multiple of four as in a BMP file, and the
 // padding (and any unused bits after the last pixel) is always zero.
 class Bitmap {
-public:
+  public:
     Bitmap() = default;
     Bitmap(std::int32_t width, std::int32_t height, PixelFormat format,
            std::vector<ColourEntry> colourTable = {});
@@ -86,7 +86,7 @@ public:
     // Same size, format, colour table and pixels.
     bool operator==(const Bitmap& other) const;
 
-private:
+  private:
     void buildWhiteRow();
     void fillRowWhite(std::uint8_t* row, std::int32_t fromX) const;
 

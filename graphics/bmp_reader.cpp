@@ -50,22 +50,37 @@ struct DibHeader {
     bool os2v2 = false;
 };
 
-std::string str(std::uint64_t value) { return std::to_string(value); }
+std::string str(std::uint64_t value)
+{
+    return std::to_string(value);
+}
 
 bool isKnownHeaderSize(std::uint32_t size)
 {
     switch (size) {
-    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
-    default: return false;
+    case 12:
+    case 16:
+    case 40:
+    case 52:
+    case 56:
+    case 64:
+    case 108:
+    case 124:
+        return true;
+    default:
+        return false;
     }
 }
 
 Compression compressionOf(std::uint32_t code, bool os2v2)
 {
     switch (code) {
-    case 0: return Compression::rgb;
-    case 1: return Compression::rle8;
-    case 2: return Compression::rle4;
+    case 0:
+        return Compression::rgb;
+    case 1:
+        return Compression::rle8;
+    case 2:
+        return Compression::rle4;
     case 3:
         if (os2v2)
             throw BmpError("OS/2 Huffman-compressed images are not supported");
@@ -74,9 +89,12 @@ Compression compressionOf(std::uint32_t code, bool os2v2)
         if (os2v2)
             throw BmpError("RLE24-compressed images are not supported");
         throw BmpError("BMP files with an embedded JPEG image are not supported");
-    case 5: throw BmpError("BMP files with an embedded PNG image are not supported");
-    case 6: return Compression::alphaBitfields;
-    default: throw BmpError("unknown compression " + str(code));
+    case 5:
+        throw BmpError("BMP files with an embedded PNG image are not supported");
+    case 6:
+        return Compression::alphaBitfields;
+    default:
+        throw BmpError("unknown compression " + str(code));
     }
 }
 
@@ -89,10 +107,16 @@ void checkBitCount(std::uint16_t bpp, Compression compression)
             throw BmpError("64-bit images are not supported");
         fits = bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
         break;
-    case Compression::rle8: fits = bpp == 8; break;
-    case Compression::rle4: fits = bpp == 4; break;
+    case Compression::rle8:
+        fits = bpp == 8;
+        break;
+    case Compression::rle4:
+        fits = bpp == 4;
+        break;
     case Compression::bitfields:
-    case Compression::alphaBitfields: fits = bpp == 16 || bpp == 32; break;
+    case Compression::alphaBitfields:
+        fits = bpp == 16 || bpp == 32;
+        break;
     }
     if (!fits)
         throw BmpError("a bit count of " + str(bpp) + " does not fit the image's compression");
@@ -111,7 +135,9 @@ void checkMasks(const PixelFormat& format)
     const struct {
         const char* name;
         std::uint32_t mask;
-    } masks[] = {{"red", format.redMask}, {"green", format.greenMask}, {"blue", format.blueMask},
+    } masks[] = {{"red", format.redMask},
+                 {"green", format.greenMask},
+                 {"blue", format.blueMask},
                  {"alpha", format.alphaMask}};
     const std::uint64_t pixelBits = (std::uint64_t(1) << format.bitsPerPixel) - 1;
     std::uint32_t seen = 0;
@@ -131,9 +157,8 @@ void checkMasks(const PixelFormat& format)
 
 void rejectIndex(std::uint32_t index, std::int32_t x, std::int32_t y, std::size_t tableSize)
 {
-    throw BmpError("the pixel at (" + std::to_string(x) + ", " + std::to_string(y) +
-                   ") uses colour " + str(index) + ", beyond the colour table of " +
-                   str(tableSize) + " entries");
+    throw BmpError("the pixel at (" + std::to_string(x) + ", " + std::to_string(y) + ") uses colour " +
+                   str(index) + ", beyond the colour table of " + str(tableSize) + " entries");
 }
 
 void checkIndices(const Bitmap& bitmap)
@@ -144,8 +169,8 @@ void checkIndices(const Bitmap& bitmap)
     for (std::int32_t y = 0; y < bitmap.height(); ++y) {
         if (bitmap.format().bitsPerPixel == 8) {
             const std::uint8_t* row = bitmap.row(y);
-            const std::uint8_t* bad = std::find_if(row, row + bitmap.width(),
-                                                   [&](std::uint8_t v) { return v >= tableSize; });
+            const std::uint8_t* bad =
+                std::find_if(row, row + bitmap.width(), [&](std::uint8_t v) { return v >= tableSize; });
             if (bad != row + bitmap.width())
                 rejectIndex(*bad, std::int32_t(bad - row), y, tableSize);
             continue;
@@ -313,10 +338,14 @@ PixelFormat pixelFormatOf(const ByteReader& in, const DibHeader& dib, Compressio
     const std::uint16_t bpp = dib.bitCount;
     if (compression != Compression::bitfields && compression != Compression::alphaBitfields) {
         switch (bpp) {
-        case 16: return PixelFormat::rgb555();
-        case 24: return PixelFormat::bgr24();
-        case 32: return PixelFormat::xrgb32();
-        default: return PixelFormat::indexed(bpp);
+        case 16:
+            return PixelFormat::rgb555();
+        case 24:
+            return PixelFormat::bgr24();
+        case 32:
+            return PixelFormat::xrgb32();
+        default:
+            return PixelFormat::indexed(bpp);
         }
     }
     const std::uint64_t maskAt = fileHeader::size + infoHeader::masks;
@@ -367,7 +396,8 @@ Bitmap readBmp(ByteBuffer file)
     const ByteReader in(file);
     const std::uint32_t headerSize = readFileHeader(in);
     const std::uint32_t pixelOffset = in.u32(fileHeader::pixelOffset);
-    DibHeader dib = headerSize == 12 ? decodeCoreHeader(in, fileHeader::size) : decodeInfoHeader(in, fileHeader::size);
+    DibHeader dib =
+        headerSize == 12 ? decodeCoreHeader(in, fileHeader::size) : decodeInfoHeader(in, fileHeader::size);
 
     if (dib.planes != 1)
         throw BmpError("the plane count is " + str(dib.planes) + ", not 1");
@@ -381,8 +411,8 @@ Bitmap readBmp(ByteBuffer file)
     std::uint64_t headersEnd = fileHeader::size + headerSize;
     const PixelFormat format = pixelFormatOf(in, dib, compression, headersEnd);
     if (pixelOffset < headersEnd)
-        throw BmpError("the pixel data offset, " + str(pixelOffset) + ", lies inside the headers, which end at " +
-                       str(headersEnd));
+        throw BmpError("the pixel data offset, " + str(pixelOffset) +
+                       ", lies inside the headers, which end at " + str(headersEnd));
     if (pixelOffset > in.size())
         throw BmpError("the pixel data offset, " + str(pixelOffset) + ", lies past the end of the file, at " +
                        str(in.size()));

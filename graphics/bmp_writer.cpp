@@ -23,7 +23,7 @@ constexpr std::uint32_t lcsGmImages = 4;
 
 // Appends little-endian fields to a file being built.
 class HeaderBuilder {
-public:
+  public:
     explicit HeaderBuilder(std::vector<std::uint8_t>& bytes) : m_bytes(bytes) {}
     void u16(std::uint32_t v)
     {
@@ -37,7 +37,7 @@ public:
     }
     void zeros(std::size_t n) { m_bytes.insert(m_bytes.end(), n, 0); }
 
-private:
+  private:
     std::vector<std::uint8_t>& m_bytes;
 };
 

@@ -10,7 +10,7 @@ namespace tessarine {
 // transparent huge pages advised, since first-touch faults on 4 KiB pages
 // cost more than the copying a sprite sheet's pixels takes.
 class ByteBuffer {
-public:
+  public:
     ByteBuffer() = default;
     explicit ByteBuffer(std::size_t size);
     ByteBuffer(const ByteBuffer& other);
@@ -30,7 +30,7 @@ public:
     // Forgets the bytes past `size`, which must not exceed the current size.
     void truncate(std::size_t size);
 
-private:
+  private:
     std::uint8_t* m_data = nullptr;
     std::size_t m_size = 0;
     std::size_t m_mapped = 0; // bytes mapped for m_data; 0 when it came from calloc

@@ -11,7 +11,7 @@ namespace tessarine {
 
 // Little-endian reads at absolute offsets, each checked against the data's end.
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const std::uint8_t> data) : m_data(data) {}
 
     std::size_t size() const { return m_data.size(); }
@@ -39,7 +39,7 @@ public:
     }
     std::int32_t i32(std::uint64_t offset) const { return std::int32_t(u32(offset)); }
 
-private:
+  private:
     std::span<const std::uint8_t> m_data;
 };
 

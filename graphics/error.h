@@ -8,26 +8,26 @@ namespace tessarine {
 // A failure that is not the program's own choice: a file that cannot be read,
 // created or written. Its text names what failed, the path and the system's reason.
 class Failure : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A picture that cannot be loaded: an unknown kind, an unreadable file, or bytes
 // the BMP reader refuses. The text is the reason alone; the caller names the file.
 class LoadError : public Failure {
-public:
+  public:
     using Failure::Failure;
 };
 
 // Bytes that the BMP reader cannot decode exactly.
 class BmpError : public LoadError {
-public:
+  public:
     using LoadError::LoadError;
 };
 
 // The program's own refusal of a setting, carrying the exact text shown to the user.
 class Refusal : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

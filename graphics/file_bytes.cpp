@@ -12,11 +12,15 @@
 namespace tessarine {
 namespace {
 
-[[noreturn]] void fail(int error) { throw LoadError(std::strerror(error)); }
+[[noreturn]] void fail(int error)
+{
+    throw LoadError(std::strerror(error));
+}
 
 [[noreturn]] void tooLarge(std::uint64_t maxBytes)
 {
-    throw LoadError("the file is larger than " + std::to_string(maxBytes) + " bytes, more than any picture takes");
+    throw LoadError("the file is larger than " + std::to_string(maxBytes) +
+                    " bytes, more than any picture takes");
 }
 
 } // namespace

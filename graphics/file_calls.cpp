@@ -4,9 +4,15 @@
 
 namespace tessarine {
 
-ssize_t FileCalls::writev(int fd, const iovec* vectors, int count) { return ::writev(fd, vectors, count); }
+ssize_t FileCalls::writev(int fd, const iovec* vectors, int count)
+{
+    return ::writev(fd, vectors, count);
+}
 
-int FileCalls::close(int fd) { return ::close(fd); }
+int FileCalls::close(int fd)
+{
+    return ::close(fd);
+}
 
 FileCalls& FileCalls::system()
 {

@@ -9,7 +9,7 @@ namespace tessarine {
 // answers them. Tests hand in a stand-in that writes short, is interrupted or
 // fails on cue, to prove every error path.
 class FileCalls {
-public:
+  public:
     virtual ~FileCalls() = default;
     virtual ssize_t writev(int fd, const iovec* vectors, int count);
     virtual int close(int fd);

@@ -9,7 +9,7 @@ namespace tessarine {
 // An open file descriptor, closed when the object goes. A close whose result
 // matters (the last one of a file being written) goes through release().
 class FileDescriptor {
-public:
+  public:
     FileDescriptor() = default;
     explicit FileDescriptor(int fd) : m_fd(fd) {}
     FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
@@ -36,7 +36,7 @@ public:
         m_fd = -1;
     }
 
-private:
+  private:
     int m_fd = -1;
 };
 

@@ -6,7 +6,7 @@ namespace tessarine {
 namespace {
 
 class Channel {
-public:
+  public:
     explicit Channel(std::uint32_t mask)
         : m_mask(mask), m_shift(mask ? std::countr_zero(mask) : 0),
           m_max(mask ? (std::uint64_t(mask) >> m_shift) : 0)
@@ -20,7 +20,7 @@ public:
         return std::uint8_t((v * 255 + m_max / 2) / m_max);
     }
 
-private:
+  private:
     std::uint32_t m_mask;
     int m_shift;
     std::uint64_t m_max;
@@ -28,7 +28,10 @@ private:
 
 } // namespace
 
-std::vector<std::uint8_t> toRgba(const Bitmap& bitmap) { return toRgbaSampled(bitmap, 1).bytes; }
+std::vector<std::uint8_t> toRgba(const Bitmap& bitmap)
+{
+    return toRgbaSampled(bitmap, 1).bytes;
+}
 
 RgbaPixels toRgbaSampled(const Bitmap& bitmap, std::int32_t step)
 {

@@ -23,22 +23,22 @@ inline constexpr AnchorSet leftTop = int(Anchor::left) | int(Anchor::top);
 // the container resizes: anchored to both opposite edges, a control stretches;
 // to the far edge only, it moves; to the near edge only, it stays.
 class Anchors : public QObject {
-public:
+  public:
     explicit Anchors(QWidget* container);
 
     void add(QWidget* child, AnchorSet anchors);
     AnchorSet anchors(QWidget* child) const;
     void setAnchors(QWidget* child, AnchorSet anchors);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     struct Entry {
         QWidget* child;
         AnchorSet anchors;
-        QRect designed;    // the geometry when the anchors were set
-        QSize parentSize;  // the container's size then
+        QRect designed;   // the geometry when the anchors were set
+        QSize parentSize; // the container's size then
     };
     Entry* find(QWidget* child);
     const Entry* find(QWidget* child) const;

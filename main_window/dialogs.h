@@ -17,7 +17,7 @@ struct MessageBoxSpec {
 // What the window needs a person for. The program uses QtDialogs; tests pass
 // a fake that answers and records.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // The full name of the file picked in the open-picture dialog, or none.
     virtual std::optional<QString> openPicture(QWidget* parent) = 0;
@@ -28,7 +28,7 @@ public:
 };
 
 class QtDialogs : public Dialogs {
-public:
+  public:
     std::optional<QString> openPicture(QWidget* parent) override;
     std::optional<QString> browseFolder(QWidget* parent) override;
     void showMessage(QWidget* owner, const MessageBoxSpec& box) override;

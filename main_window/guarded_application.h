@@ -6,7 +6,7 @@
 // event handler lets through is shown in the default error box, and the event
 // loop goes on.
 class GuardedApplication : public QApplication {
-public:
+  public:
     GuardedApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };

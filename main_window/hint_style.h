@@ -4,7 +4,7 @@
 
 // The application's hint timing: how long the pointer rests before a hint shows.
 class HintStyle : public QProxyStyle {
-public:
+  public:
     explicit HintStyle(int wakeUpDelay) : m_wakeUpDelay(wakeUpDelay) {}
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -15,6 +15,6 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 
-private:
+  private:
     int m_wakeUpDelay;
 };

@@ -40,8 +40,8 @@ void OpenPictureDialog::showPreview(const QString& path)
     if (!QFileInfo(path).isFile())
         return;
     try {
-        const QImage image = previewImage(tessarine::loadPicture(QFile::encodeName(path).toStdString()),
-                                          previewSide * 4);
+        const QImage image =
+            previewImage(tessarine::loadPicture(QFile::encodeName(path).toStdString()), previewSide * 4);
         if (!image.isNull())
             m_preview->setPixmap(QPixmap::fromImage(
                 image.scaled(previewSide, previewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)));

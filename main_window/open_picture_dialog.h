@@ -7,10 +7,10 @@ class QLabel;
 // The open-picture dialog: a file dialog of Qt's own with a pane that shows
 // the picture under the cursor.
 class OpenPictureDialog : public QFileDialog {
-public:
+  public:
     explicit OpenPictureDialog(QWidget* parent);
 
-private:
+  private:
     void showPreview(const QString& path);
 
     QLabel* m_preview;

@@ -6,7 +6,10 @@
 
 // The pictures live in a static library, whose resources are registered only
 // when asked for.
-static void registerPictures() { Q_INIT_RESOURCE(resources); }
+static void registerPictures()
+{
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace {
 
@@ -36,13 +39,25 @@ QIcon withDisabled(const QString& name, int side)
 
 namespace pictures {
 
-QPixmap header() { return render(QStringLiteral("header"), 48); }
+QPixmap header()
+{
+    return render(QStringLiteral("header"), 48);
+}
 
-QIcon openBitmap() { return QIcon(render(QStringLiteral("open"), 16)); }
+QIcon openBitmap()
+{
+    return QIcon(render(QStringLiteral("open"), 16));
+}
 
-QIcon breakIt() { return withDisabled(QStringLiteral("break"), 16); }
+QIcon breakIt()
+{
+    return withDisabled(QStringLiteral("break"), 16);
+}
 
-QIcon chooseFolder() { return withDisabled(QStringLiteral("floppy"), 16); }
+QIcon chooseFolder()
+{
+    return withDisabled(QStringLiteral("floppy"), 16);
+}
 
 QIcon program()
 {

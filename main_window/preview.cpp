@@ -38,7 +38,8 @@ double Preview::scale() const
 {
     if (m_pictureSize.isEmpty())
         return 1.0;
-    return std::min({1.0, double(width()) / m_pictureSize.width(), double(height()) / m_pictureSize.height()});
+    return std::min(
+        {1.0, double(width()) / m_pictureSize.width(), double(height()) / m_pictureSize.height()});
 }
 
 QRectF Preview::pictureRect() const
@@ -47,7 +48,8 @@ QRectF Preview::pictureRect() const
         return {};
     const QSizeF shown = QSizeF(m_pictureSize) * scale();
     // Whole-pixel corners keep an unscaled picture sharp.
-    const QPointF origin(std::floor((width() - shown.width()) / 2.0), std::floor((height() - shown.height()) / 2.0));
+    const QPointF origin(std::floor((width() - shown.width()) / 2.0),
+                         std::floor((height() - shown.height()) / 2.0));
     return {origin, shown};
 }
 
@@ -121,8 +123,9 @@ void Preview::paintEvent(QPaintEvent*)
     for (const DrawnFrame& frame : frames) {
         if (frame.number.isEmpty())
             continue;
-        const QRectF box(frame.rect.topLeft() + QPointF(1, 1),
-                         QSizeF(metrics.horizontalAdvance(frame.number) + 2 * numberPadding, metrics.height()));
+        const QRectF box(
+            frame.rect.topLeft() + QPointF(1, 1),
+            QSizeF(metrics.horizontalAdvance(frame.number) + 2 * numberPadding, metrics.height()));
         painter.fillRect(box, QColor(0, 0, 0, 90));
         painter.setPen(QColor(255, 255, 255, 200));
         painter.drawText(box, Qt::AlignCenter, frame.number);

@@ -15,7 +15,7 @@
 // its file will be, in small print, where the frame is large enough on screen
 // for the number to leave most of it visible.
 class Preview : public QWidget {
-public:
+  public:
     explicit Preview(QWidget* parent = nullptr);
 
     // `image` may be a sampled-down copy of a picture of `pictureSize`.
@@ -40,10 +40,10 @@ public:
     };
     QList<DrawnFrame> drawnFrames() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     double scale() const;
     QFont numberFont() const;
 

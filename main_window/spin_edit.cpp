@@ -19,9 +19,15 @@ int SpinEdit::value() const
     return ok ? v : 0;
 }
 
-void SpinEdit::setValue(int value) { setText(QString::number(value)); }
+void SpinEdit::setValue(int value)
+{
+    setText(QString::number(value));
+}
 
-QString SpinEdit::text() const { return lineEdit()->text(); }
+QString SpinEdit::text() const
+{
+    return lineEdit()->text();
+}
 
 void SpinEdit::setText(const QString& text)
 {
@@ -45,4 +51,7 @@ QValidator::State SpinEdit::validate(QString& input, int&) const
     return QValidator::Acceptable;
 }
 
-QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const { return StepUpEnabled | StepDownEnabled; }
+QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const
+{
+    return StepUpEnabled | StepDownEnabled;
+}

@@ -11,7 +11,7 @@ class SpinEdit : public QAbstractSpinBox {
     Q_OBJECT
     Q_PROPERTY(int value READ value WRITE setValue NOTIFY textChanged USER true)
 
-public:
+  public:
     explicit SpinEdit(QWidget* parent = nullptr);
 
     int value() const;
@@ -22,9 +22,9 @@ public:
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& position) const override;
 
-signals:
+  signals:
     void textChanged();
 
-protected:
+  protected:
     StepEnabled stepEnabled() const override;
 };

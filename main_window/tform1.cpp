@@ -21,11 +21,11 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -40,8 +40,14 @@ constexpr int hintDisplayTime = 20000; // milliseconds a hint stays
 // The preview keeps a sampled copy of a large sheet, enough for a large screen.
 constexpr int previewMaxSide = 4096;
 
-QString fromLocal(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
-std::string toLocal(const QString& text) { return QFile::encodeName(text).toStdString(); }
+QString fromLocal(const std::string& text)
+{
+    return QFile::decodeName(QByteArray::fromStdString(text));
+}
+std::string toLocal(const QString& text)
+{
+    return QFile::encodeName(text).toStdString();
+}
 
 QFont namedFont(const char* family, int pixelSize)
 {
@@ -76,7 +82,8 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(d
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     setPalette(palette);
     setAutoFillBackground(true);
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     setFont(namedFont("MS Sans Serif", 10));
     createControls();
     FormCreate();
@@ -119,14 +126,16 @@ void TForm1::createControls()
     Label1->adjustSize();
     m_anchors->add(Label1, leftTop);
 
-    doopen = place(new QPushButton(pictures::openBitmap(), QStringLiteral("Open a bitmap"), this), 7, 325, 104, 20);
+    doopen = place(new QPushButton(pictures::openBitmap(), QStringLiteral("Open a bitmap"), this), 7, 325,
+                   104, 20);
     connect(doopen, &QPushButton::clicked, this, &TForm1::doopenClick);
     m_anchors->add(doopen, anchorsOf({Anchor::left, Anchor::bottom}));
 
     fsettings = place(new QGroupBox(this), 7, 120, 250, 76);
     m_anchors->add(fsettings, leftRightBottom);
 
-    dobreak = place(new QPushButton(pictures::breakIt(), QStringLiteral("Break it!"), this), 156, 325, 101, 20);
+    dobreak =
+        place(new QPushButton(pictures::breakIt(), QStringLiteral("Break it!"), this), 156, 325, 101, 20);
     QFont breakFont = namedFont("MS Sans Serif", 12);
     breakFont.setBold(true);
     dobreak->setFont(breakFont);
@@ -171,9 +180,10 @@ void TForm1::createControls()
     setColour(Label4, QColor(0x00, 0x80, 0x00));
     Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label4->setCursor(Qt::WhatsThisCursor);
-    Label4->setToolTip(QStringLiteral(
-        "Use '#' symbol(s) to substitute frame index. One # will result in numbers without leading zeros while "
-        "several ### will result in padding the file name with that number of zeros."));
+    Label4->setToolTip(
+        QStringLiteral("Use '#' symbol(s) to substitute frame index. One # will result in numbers without "
+                       "leading zeros while "
+                       "several ### will result in padding the file name with that number of zeros."));
     Label4->setToolTipDuration(hintDisplayTime);
     m_outputAnchors->add(Label4, anchorsOf({Anchor::top, Anchor::right}));
 
@@ -247,9 +257,15 @@ void TForm1::FormCreate()
     SwitchState(QStringLiteral("disanable"), true);
 }
 
-void TForm1::setOuterWidth(int width) { resize(width - windowFrameWidth, height()); }
+void TForm1::setOuterWidth(int width)
+{
+    resize(width - windowFrameWidth, height());
+}
 
-void TForm1::setOuterHeight(int height) { resize(width(), height - windowFrameHeight); }
+void TForm1::setOuterHeight(int height)
+{
+    resize(width(), height - windowFrameHeight);
+}
 
 void TForm1::FitLayout()
 {
@@ -285,7 +301,8 @@ void TForm1::SwitchState(const QString& state, bool relayout)
         }
         im->setVisible(on);
     }
-    for (QWidget* input : std::initializer_list<QWidget*>{dobreak, fwidth, fheight, spathd, spath, spattern, sindex})
+    for (QWidget* input :
+         std::initializer_list<QWidget*>{dobreak, fwidth, fheight, spathd, spath, spattern, sindex})
         input->setEnabled(on);
 }
 
@@ -439,5 +456,6 @@ void TForm1::errorBox(const QString& text)
 
 void TForm1::defaultErrorBox(const QString& text)
 {
-    m_dialogs.showMessage(this, {QString::fromLatin1(applicationTitle), QMessageBox::Critical, defaultErrorText(text)});
+    m_dialogs.showMessage(
+        this, {QString::fromLatin1(applicationTitle), QMessageBox::Critical, defaultErrorText(text)});
 }

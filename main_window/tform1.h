@@ -21,7 +21,7 @@ class SpinEdit;
 class TForm1 : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
 
     // The window's outer size: the client size plus the frame of a sizeable
@@ -73,12 +73,12 @@ public:
     // How much taller the expanded window is than the collapsed one.
     quint8 ExpandDelta = 70;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     void createControls();
     void setOuterWidth(int width);
     void setOuterHeight(int height);

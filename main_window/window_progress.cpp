@@ -8,7 +8,10 @@ constexpr qint64 paintInterval = 16; // milliseconds
 
 } // namespace
 
-void WindowProgress::setMinimum(int minimum) { m_bar->setMinimum(minimum); }
+void WindowProgress::setMinimum(int minimum)
+{
+    m_bar->setMinimum(minimum);
+}
 
 void WindowProgress::setMaximum(int maximum)
 {

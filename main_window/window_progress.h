@@ -10,14 +10,14 @@ class QProgressBar;
 // its position. No events are handled while the run goes, so the bar is
 // repainted directly, at most about sixty times a second and once at the end.
 class WindowProgress : public tessarine::ProgressSink {
-public:
+  public:
     explicit WindowProgress(QProgressBar* bar) : m_bar(bar) {}
 
     void setMinimum(int minimum) override;
     void setMaximum(int maximum) override;
     void setPosition(int position) override;
 
-private:
+  private:
     QProgressBar* m_bar;
     QElapsedTimer m_sincePaint;
 };

@@ -32,7 +32,7 @@ Result runWith(std::vector<std::string> args)
 
 // A 64 x 32 24-bit sheet, walk.bmp, in a fresh folder.
 class Cli : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         test::writeBitmapFile(sheet(), test::patternedBitmap(64, 32, {"bgr24", PixelFormat::bgr24(), {}}));
@@ -57,10 +57,16 @@ TEST_F(Cli, DryRunPrintsTheFramesAndWritesNothing)
     const std::string out = (dir / "out").string();
     const Result r = runWith({"-n", "-W", "16", "-H", "32", "-s", "65535", "-o", out, "-p", "f#", sheet()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "65535\t0\t0\t" + out + "/f65535.bmp\n"
-                     "0\t16\t0\t" + out + "/f0.bmp\n"
-                     "1\t32\t0\t" + out + "/f1.bmp\n"
-                     "2\t48\t0\t" + out + "/f2.bmp\n");
+    EXPECT_EQ(r.out, "65535\t0\t0\t" + out +
+                         "/f65535.bmp\n"
+                         "0\t16\t0\t" +
+                         out +
+                         "/f0.bmp\n"
+                         "1\t32\t0\t" +
+                         out +
+                         "/f1.bmp\n"
+                         "2\t48\t0\t" +
+                         out + "/f2.bmp\n");
     EXPECT_FALSE(fs::exists(out));
 }
 
@@ -96,18 +102,22 @@ TEST_F(Cli, RefusalsAndFailuresExitWithOneAndSayWhy)
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{"-W", "100", sheet()}, "tessarine-break: No frames can be taken from this image with the specified settings\n"},
+        {{"-W", "100", sheet()},
+         "tessarine-break: No frames can be taken from this image with the specified settings\n"},
         {{"-p", "same", "-W", "8", sheet()},
-         "tessarine-break: The file-name pattern has no '#' for the frame number, so every frame would overwrite the "
+         "tessarine-break: The file-name pattern has no '#' for the frame number, so every frame would "
+         "overwrite the "
          "same file.\n"},
         {{"-o", sheet() + "/sub", sheet()},
          "tessarine-break: Destination directory is not writable!\n\n" + sheet() + "/sub/walk ##.bmp\n"},
         {{(dir / "none.bmp").string()},
          "tessarine-break: cannot read \"" + (dir / "none.bmp").string() + "\": No such file or directory\n"},
-        {{(dir / "empty.bmp").string()}, "tessarine-break: cannot read \"" + (dir / "empty.bmp").string() + "\": the file is empty\n"},
+        {{(dir / "empty.bmp").string()},
+         "tessarine-break: cannot read \"" + (dir / "empty.bmp").string() + "\": the file is empty\n"},
         // The dry run is refused wherever the run is, but for the probe.
         {{"-n", "-o", "", sheet()}, "tessarine-break: Unable to create directory\n"},
-        {{"-n", "-W", "100", sheet()}, "tessarine-break: No frames can be taken from this image with the specified settings\n"},
+        {{"-n", "-W", "100", sheet()},
+         "tessarine-break: No frames can be taken from this image with the specified settings\n"},
     };
     std::ofstream(dir / "empty.bmp").flush();
     for (const auto& c : cases) {

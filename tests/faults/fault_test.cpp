@@ -12,21 +12,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sched.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <functional>
-#include <sstream>
 #include <set>
+#include <sstream>
 
 extern char** environ;
 
@@ -40,7 +40,7 @@ using test::filesIn;
 
 // Calls `fault` when the run reaches frame `at` (1-based), before it is written.
 class FaultAt : public ProgressSink {
-public:
+  public:
     FaultAt(int at, std::function<void()> fault) : m_at(at), m_fault(std::move(fault)) {}
     void setMinimum(int) override {}
     void setMaximum(int) override {}
@@ -50,7 +50,7 @@ public:
             m_fault();
     }
 
-private:
+  private:
     int m_at;
     std::function<void()> m_fault;
 };
@@ -84,12 +84,13 @@ void expectFirstTwoFramesOnly(const fs::path& folder, const std::set<std::string
 // A small tmpfs in a mount namespace of this process's own, where the system
 // lets a test make one.
 class SmallDisk {
-public:
+  public:
     explicit SmallDisk(const fs::path& at, const char* size)
     {
-        static const bool ownNamespace = ::unshare(CLONE_NEWNS) == 0 &&
-                                         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        m_mounted = ownNamespace && ::mount("tmpfs", at.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+        static const bool ownNamespace =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        m_mounted = ownNamespace &&
+                    ::mount("tmpfs", at.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
         m_at = at;
     }
     ~SmallDisk()
@@ -103,7 +104,7 @@ public:
         return ::mount(nullptr, m_at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
 
-private:
+  private:
     fs::path m_at;
     bool m_mounted = false;
 };
@@ -113,7 +114,8 @@ TEST(Faults, AFullDiskEndsTheRunCleanly)
     const test::TempDir dir;
     const SmallDisk disk(dir.path(), "64k");
     if (!disk.mounted())
-        GTEST_SKIP() << "no tmpfs can be mounted here; the file-size limit test below covers the write failure";
+        GTEST_SKIP()
+            << "no tmpfs can be mounted here; the file-size limit test below covers the write failure";
     // Fill the disk when the third frame comes, leaving less than a frame.
     const std::string failure = runWithFaultAtThird(dir.path(), [&] {
         std::ofstream filler(dir / "filler", std::ios::binary);
@@ -169,7 +171,8 @@ TEST(Faults, AFrameNameTakenByAFolderMidRun)
 {
     const test::TempDir dir;
     std::ofstream(dir / "f4.bmp") << "keep";
-    const std::string failure = runWithFaultAtThird(dir.path(), [&] { fs::create_directory(dir / "f3.bmp"); });
+    const std::string failure =
+        runWithFaultAtThird(dir.path(), [&] { fs::create_directory(dir / "f3.bmp"); });
     EXPECT_EQ(failure, messages::cannotCreateFile((dir / "f3.bmp").string(), "Is a directory"));
     expectFirstTwoFramesOnly(dir.path(), {"f3.bmp", "f4.bmp"});
     std::ifstream kept(dir / "f4.bmp");
@@ -193,18 +196,20 @@ TEST(Faults, NamesTheFileSystemCannotTake)
     test::writeBitmapFile(dir / "s.bmp", test::patternedBitmap(20, 10, bgr24));
     std::string err;
     // Longer than a file name may be: the probe refuses before anything is written.
-    EXPECT_EQ(runCliQuietly({"-W", "10", "-H", "10", "-o", (dir / "out").string(), "-p", std::string(300, 'n') + "#",
-                             (dir / "s.bmp").string()},
+    EXPECT_EQ(runCliQuietly({"-W", "10", "-H", "10", "-o", (dir / "out").string(), "-p",
+                             std::string(300, 'n') + "#", (dir / "s.bmp").string()},
                             &err),
               1);
     EXPECT_EQ(err.rfind("tessarine-break: Destination directory is not writable!", 0), 0u) << err;
     EXPECT_TRUE(fs::is_empty(dir / "out"));
     // A '/' in the pattern names a folder inside the destination: refused while
     // it is missing, written into once it is there.
-    EXPECT_EQ(runCliQuietly({"-W", "10", "-H", "10", "-o", (dir / "out").string(), "-p", "sub/f#", (dir / "s.bmp").string()}),
+    EXPECT_EQ(runCliQuietly({"-W", "10", "-H", "10", "-o", (dir / "out").string(), "-p", "sub/f#",
+                             (dir / "s.bmp").string()}),
               1);
     fs::create_directory(dir / "out/sub");
-    EXPECT_EQ(runCliQuietly({"-W", "10", "-H", "10", "-o", (dir / "out").string(), "-p", "sub/f#", (dir / "s.bmp").string()}),
+    EXPECT_EQ(runCliQuietly({"-W", "10", "-H", "10", "-o", (dir / "out").string(), "-p", "sub/f#",
+                             (dir / "s.bmp").string()}),
               0);
     EXPECT_EQ(filesIn(dir / "out/sub"), (std::set<std::string>{"f1.bmp", "f2.bmp"}));
 }
@@ -266,8 +271,8 @@ TEST(Faults, TheLargestSheetTheReaderTakesCompletesWithinMemory)
             std::memset(sheet.row(y), y & 0xFF, sheet.rowBytes());
         test::writeBitmapFile(dir / "big.bmp", sheet);
     }
-    const std::int64_t peak = peakMemoryOfRun({"-W", "256", "-H", "256", "-o", (dir / "out").string(),
-                                               (dir / "big.bmp").string()});
+    const std::int64_t peak =
+        peakMemoryOfRun({"-W", "256", "-H", "256", "-o", (dir / "out").string(), (dir / "big.bmp").string()});
     ASSERT_GT(peak, 0);
     EXPECT_LT(peak, std::int64_t(fs::file_size(dir / "big.bmp")) + headroom);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 4096);

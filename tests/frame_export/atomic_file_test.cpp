@@ -20,7 +20,7 @@ namespace {
 // Fails the n-th close (1-based) with EIO, as a delayed write error on NFS or
 // a full quota shows itself; the descriptor is closed all the same.
 class FailingClose : public FileCalls {
-public:
+  public:
     explicit FailingClose(int failAt) : m_failAt(failAt) {}
     int close(int fd) override
     {
@@ -31,7 +31,7 @@ public:
         return -1;
     }
 
-private:
+  private:
     int m_failAt;
     int m_calls = 0;
 };
@@ -42,7 +42,10 @@ std::string contentOf(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void writeText(int fd, const std::string& text) { ASSERT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size())); }
+void writeText(int fd, const std::string& text)
+{
+    ASSERT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+}
 
 TEST(AtomicFile, AFailedCloseNamesNothingAndKeepsTheEarlierFile)
 {

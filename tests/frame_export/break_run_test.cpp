@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using test::filesIn;
 
 class RecordingProgress : public ProgressSink {
-public:
+  public:
     void setMinimum(int minimum) override { this->minimum = minimum; }
     void setMaximum(int maximum) override { this->maximum = maximum; }
     void setPosition(int position) override { positions.push_back(position); }
@@ -73,7 +73,11 @@ TEST_P(WholeRun, EveryFrameIsItsRectangleOfTheSource)
 INSTANTIATE_TEST_SUITE_P(Formats, WholeRun, testing::ValuesIn(test::allFormats()),
                          [](const auto& info) { return info.param.name; });
 
-const test::FormatCase& bgr24() { static const test::FormatCase c{"bgr24", PixelFormat::bgr24(), {}}; return c; }
+const test::FormatCase& bgr24()
+{
+    static const test::FormatCase c{"bgr24", PixelFormat::bgr24(), {}};
+    return c;
+}
 
 TEST(BreakBitmap, OneFrameOfTheWholeSourceIsTheSource)
 {
@@ -88,16 +92,18 @@ TEST(BreakBitmap, IndicesWrapAt65536)
 {
     const test::TempDir dir;
     NoProgress progress;
-    BreakBitmap(test::patternedBitmap(30, 10, bgr24()), test::settings((dir / "f#.bmp").string(), 10, 10, 65535), progress);
+    BreakBitmap(test::patternedBitmap(30, 10, bgr24()),
+                test::settings((dir / "f#.bmp").string(), 10, 10, 65535), progress);
     EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"f65535.bmp", "f0.bmp", "f1.bmp"}));
 }
 
-std::string refusalOf(std::int32_t w, std::int32_t h, std::uint16_t fw, std::uint16_t fh, const std::string& pattern,
-                      const test::TempDir& dir)
+std::string refusalOf(std::int32_t w, std::int32_t h, std::uint16_t fw, std::uint16_t fh,
+                      const std::string& pattern, const test::TempDir& dir)
 {
     NoProgress progress;
     try {
-        BreakBitmap(test::patternedBitmap(w, h, bgr24()), test::settings((dir / pattern).string(), fw, fh, 1), progress);
+        BreakBitmap(test::patternedBitmap(w, h, bgr24()), test::settings((dir / pattern).string(), fw, fh, 1),
+                    progress);
     } catch (const Refusal& e) {
         return e.what();
     }
@@ -123,7 +129,8 @@ TEST(BreakBitmap, AFailedFrameKeepsTheEarlierOnesAndLeavesNoTemporaryFile)
     NoProgress progress;
     const std::string expected = messages::cannotCreateFile((dir / "f3.bmp").string(), "Is a directory");
     try {
-        BreakBitmap(test::patternedBitmap(50, 10, bgr24()), test::settings((dir / "f#.bmp").string(), 10, 10, 1), progress);
+        BreakBitmap(test::patternedBitmap(50, 10, bgr24()),
+                    test::settings((dir / "f#.bmp").string(), 10, 10, 1), progress);
         FAIL() << "the run went through";
     } catch (const Failure& e) {
         EXPECT_EQ(e.what(), expected);
@@ -143,8 +150,8 @@ TEST(BreakBitmap, ReplacesAnExistingFrameWithTheUsualPermissions)
     BreakBitmap(source, test::settings((dir / "f#.bmp").string(), 10, 10, 1), progress);
     ::umask(saved);
     EXPECT_EQ(readBmp(readFileBytes((dir / "f1.bmp").string())), source);
-    EXPECT_EQ(fs::status(dir / "f1.bmp").permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(fs::status(dir / "f1.bmp").permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                            fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST(PrepareBreak, MakesTheFolderAndProbesWithoutTouchingAnExistingFile)

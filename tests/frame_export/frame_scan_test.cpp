@@ -31,14 +31,19 @@ TEST(FrameScan, WalksRowsAndStopsAtTheCount)
     } cases[] = {
         // Six frames; the x = 90 frames hold 10 source columns; (60,30) and (90,30) are never taken.
         {100, 60, 30, 30, {{0, 0}, {30, 0}, {60, 0}, {90, 0}, {0, 30}, {30, 30}}},
-        {100, 100, 30, 30, {{0, 0}, {30, 0}, {60, 0}, {90, 0}, {0, 30}, {30, 30}, {60, 30}, {90, 30}, {0, 60}, {30, 60}}},
+        {100,
+         100,
+         30,
+         30,
+         {{0, 0}, {30, 0}, {60, 0}, {90, 0}, {0, 30}, {30, 30}, {60, 30}, {90, 30}, {0, 60}, {30, 60}}},
         {64, 32, 32, 32, {{0, 0}, {32, 0}}},
         {32, 32, 32, 32, {{0, 0}}},
         {30, 90, 30, 30, {{0, 0}, {0, 30}, {0, 60}}},
         {5, 3, 2, 2, {{0, 0}, {2, 0}, {4, 0}}}, // (2 x 3) div 2 = 3: the second row is never reached
     };
     for (const auto& c : cases)
-        EXPECT_EQ(scan(c.w, c.h, c.fw, c.fh), c.expected) << c.w << " x " << c.h << " in " << c.fw << " x " << c.fh;
+        EXPECT_EQ(scan(c.w, c.h, c.fw, c.fh), c.expected)
+            << c.w << " x " << c.h << " in " << c.fw << " x " << c.fh;
 }
 
 TEST(frameCount, IsSigned32BitArithmeticTruncatingTowardZero)
@@ -54,8 +59,8 @@ TEST(frameCount, IsSigned32BitArithmeticTruncatingTowardZero)
     EXPECT_EQ(frameCount(100, 100, 10, 0), std::nullopt);
 }
 
-std::string refusal(std::int32_t w, std::int32_t h, std::uint16_t fw, std::uint16_t fh, std::uint32_t count = 0,
-                    const char* nameTemplate = "f#")
+std::string refusal(std::int32_t w, std::int32_t h, std::uint16_t fw, std::uint16_t fh,
+                    std::uint32_t count = 0, const char* nameTemplate = "f#")
 {
     try {
         BreakSettings settings = test::settings(nameTemplate, fw, fh);

@@ -38,14 +38,14 @@ TEST_P(CopyFrom, CopiesExistingPixelsAndWhitensTheRest)
 }
 
 const Window windows[] = {
-    {13, 7, 5, 3, 0, 0},   // inside, aligned
-    {13, 7, 5, 3, 3, 2},   // inside, not byte-aligned for small pixels
-    {13, 7, 5, 3, 1, 4},   // past the bottom edge
-    {13, 7, 5, 3, 11, 1},  // past the right edge, unaligned
-    {13, 7, 5, 3, 12, 6},  // one source pixel
-    {13, 7, 13, 7, 0, 0},  // the whole source
-    {13, 7, 20, 9, 0, 0},  // larger than the source
-    {40, 3, 17, 2, 7, 1},  // several bytes per row, shifted
+    {13, 7, 5, 3, 0, 0},  // inside, aligned
+    {13, 7, 5, 3, 3, 2},  // inside, not byte-aligned for small pixels
+    {13, 7, 5, 3, 1, 4},  // past the bottom edge
+    {13, 7, 5, 3, 11, 1}, // past the right edge, unaligned
+    {13, 7, 5, 3, 12, 6}, // one source pixel
+    {13, 7, 13, 7, 0, 0}, // the whole source
+    {13, 7, 20, 9, 0, 0}, // larger than the source
+    {40, 3, 17, 2, 7, 1}, // several bytes per row, shifted
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, CopyFrom,

@@ -18,7 +18,10 @@ std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at)
 {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
 }
-std::uint16_t u16(const std::vector<std::uint8_t>& b, std::size_t at) { return std::uint16_t(b[at] | (b[at + 1] << 8)); }
+std::uint16_t u16(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return std::uint16_t(b[at] | (b[at + 1] << 8));
+}
 
 class RoundTrip : public testing::TestWithParam<test::FormatCase> {};
 
@@ -108,7 +111,8 @@ TEST(RoundTripSuite, DecodedSuiteFilesSurviveAWrite)
 {
     int decoded = 0;
     for (const char* folder : {"g", "q"}) {
-        for (const auto& entry : std::filesystem::directory_iterator(std::string(TESSARINE_BMPSUITE_DIR) + "/" + folder)) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(TESSARINE_BMPSUITE_DIR) + "/" + folder)) {
             Bitmap bitmap;
             try {
                 bitmap = readBmp(readFileBytes(entry.path().string()));

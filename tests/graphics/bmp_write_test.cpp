@@ -16,7 +16,7 @@ using Bytes = std::vector<std::uint8_t>;
 // device that fails on cue: at most `chunk` bytes a call (a short write), an
 // interrupted call before every other one, and ENOSPC once `room` is used.
 class RecordingFile : public FileCalls {
-public:
+  public:
     RecordingFile(std::size_t chunk, bool interrupts, std::size_t room = SIZE_MAX)
         : m_chunk(chunk), m_interrupts(interrupts), m_room(room)
     {
@@ -45,7 +45,7 @@ public:
 
     Bytes written;
 
-private:
+  private:
     std::size_t m_chunk;
     bool m_interrupts;
     std::size_t m_room;
@@ -84,7 +84,8 @@ TEST(WriteBmp, WritesTheEncodedBytesThroughShortAndInterruptedWrites)
 
 TEST(WriteBmp, AFullDiskIsReportedWithItsReason)
 {
-    for (const Bitmap& bitmap : {test::patternedBitmap(33, 7, bgr24), test::patternedBitmap(1200, 1200, bgr24)}) {
+    for (const Bitmap& bitmap :
+         {test::patternedBitmap(33, 7, bgr24), test::patternedBitmap(1200, 1200, bgr24)}) {
         RecordingFile file(4096, false, 500);
         std::vector<std::uint8_t> scratch;
         try {

@@ -22,7 +22,10 @@ struct SuiteCase {
     const char* reference;
 };
 
-void PrintTo(const SuiteCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const SuiteCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
 
 class BmpSuite : public testing::TestWithParam<SuiteCase> {};
 
@@ -93,36 +96,36 @@ const SuiteCase cases[] = {
     {"g/rgb32bf.bmp", "html/rgb24.png"},
     {"g/rgb32bfdef.bmp", "html/rgb24.png"},
 
-    {"q/pal1huffmsb.bmp", nullptr},                 // OS/2 Huffman: unsupported
-    {"q/pal1p1.bmp", "html/pal1p1.png"},            // one-entry colour table
+    {"q/pal1huffmsb.bmp", nullptr},      // OS/2 Huffman: unsupported
+    {"q/pal1p1.bmp", "html/pal1p1.png"}, // one-entry colour table
     {"q/pal2.bmp", "html/pal2.png"},
     {"q/pal2color.bmp", "html/pal2color.png"},
-    {"q/pal4rlecut.bmp", "html/pal4rlecut-0.png"},  // skipped pixels take entry 0
+    {"q/pal4rlecut.bmp", "html/pal4rlecut-0.png"}, // skipped pixels take entry 0
     {"q/pal4rletrns.bmp", "html/pal4rletrns-0.png"},
-    {"q/pal8offs.bmp", "html/pal8.png"},            // gap before the pixel data
+    {"q/pal8offs.bmp", "html/pal8.png"}, // gap before the pixel data
     {"q/pal8os2-hs.bmp", "html/pal8.png"},
     {"q/pal8os2-sz.bmp", "html/pal8.png"},
-    {"q/pal8os2sp.bmp", "html/pal8.png"},           // short OS/2 colour table
+    {"q/pal8os2sp.bmp", "html/pal8.png"}, // short OS/2 colour table
     {"q/pal8os2v2-16.bmp", "html/pal8.png"},
     {"q/pal8os2v2-40sz.bmp", "html/pal8.png"},
     {"q/pal8os2v2-sz.bmp", "html/pal8.png"},
     {"q/pal8os2v2.bmp", "html/pal8.png"},
-    {"q/pal8oversizepal.bmp", "html/pal8.png"},     // 300 entries; the first 256 count
+    {"q/pal8oversizepal.bmp", "html/pal8.png"}, // 300 entries; the first 256 count
     {"q/pal8rlecut.bmp", "html/pal8rlecut-0.png"},
     {"q/pal8rletrns.bmp", "html/pal8rletrns-0.png"},
     {"q/rgb16-231.bmp", "html/rgb16-231.png"},
     {"q/rgb16-3103.bmp", "html/rgb16-3103.png"},
-    {"q/rgb16faketrns.bmp", "html/rgb16.png"},      // the unused bit is not alpha
-    {"q/rgb24jpeg.bmp", nullptr},                   // embedded JPEG: unsupported
+    {"q/rgb16faketrns.bmp", "html/rgb16.png"}, // the unused bit is not alpha
+    {"q/rgb24jpeg.bmp", nullptr},              // embedded JPEG: unsupported
     {"q/rgb24largepal.bmp", "html/rgb24.png"},
-    {"q/rgb24lprof.bmp", "html/rgb24.png"},         // the linked profile is never opened
-    {"q/rgb24png.bmp", nullptr},                    // embedded PNG: unsupported
+    {"q/rgb24lprof.bmp", "html/rgb24.png"}, // the linked profile is never opened
+    {"q/rgb24png.bmp", nullptr},            // embedded PNG: unsupported
     {"q/rgb24prof.bmp", "html/rgb24.png"},
-    {"q/rgb24rle24.bmp", nullptr},                  // RLE24: unsupported
+    {"q/rgb24rle24.bmp", nullptr}, // RLE24: unsupported
     {"q/rgb32-111110.bmp", "html/rgb24.png"},
     {"q/rgb32-7187.bmp", "html/rgb32-7187.png"},
     {"q/rgb32-xbgr.bmp", "html/rgb24.png"},
-    {"q/rgb32fakealpha.bmp", "html/rgb24.png"},     // the fourth byte is not alpha
+    {"q/rgb32fakealpha.bmp", "html/rgb24.png"}, // the fourth byte is not alpha
     {"q/rgb32h52.bmp", "html/rgb24.png"},
     {"q/rgba16-1924.bmp", "html/rgba16-1924.png"},
     {"q/rgba16-4444.bmp", "html/rgba16-4444.png"},
@@ -134,13 +137,13 @@ const SuiteCase cases[] = {
     {"q/rgba32-81284.bmp", "html/rgba32-81284.png"},
     {"q/rgba32abf.bmp", "html/rgba32.png"},
     {"q/rgba32h56.bmp", "html/rgba32.png"},
-    {"q/rgba64.bmp", nullptr},                      // 64-bit: unsupported
+    {"q/rgba64.bmp", nullptr}, // 64-bit: unsupported
 
     {"b/badbitcount.bmp", nullptr},
-    {"b/badbitssize.bmp", "html/pal1.png"},         // only the ignored image size is wrong
-    {"b/baddens1.bmp", "html/pal1.png"},            // only the ignored resolution is odd
+    {"b/badbitssize.bmp", "html/pal1.png"}, // only the ignored image size is wrong
+    {"b/baddens1.bmp", "html/pal1.png"},    // only the ignored resolution is odd
     {"b/baddens2.bmp", "html/pal1.png"},
-    {"b/badfilesize.bmp", "html/pal1.png"},         // only the ignored file size is wrong
+    {"b/badfilesize.bmp", "html/pal1.png"}, // only the ignored file size is wrong
     {"b/badheadersize.bmp", nullptr},
     {"b/badpalettesize.bmp", nullptr},
     {"b/badplanes.bmp", nullptr},
@@ -153,8 +156,8 @@ const SuiteCase cases[] = {
     {"b/badwidth.bmp", nullptr},
     {"b/pal8badindex.bmp", nullptr},
     {"b/reallybig.bmp", nullptr},
-    {"b/rgb16-880.bmp", nullptr},                   // an empty blue mask
-    {"b/rletopdown.bmp", "html/pal8.png"},          // top-down RLE, decoded from the top row as others do
+    {"b/rgb16-880.bmp", nullptr},          // an empty blue mask
+    {"b/rletopdown.bmp", "html/pal8.png"}, // top-down RLE, decoded from the top row as others do
     {"b/shortfile.bmp", nullptr},
 };
 

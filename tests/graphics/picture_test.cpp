@@ -14,12 +14,19 @@ namespace {
 
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::vector<std::uint8_t> smallBmp() { return encodeBmp(Bitmap(3, 2, PixelFormat::bgr24())); }
+std::vector<std::uint8_t> smallBmp()
+{
+    return encodeBmp(Bitmap(3, 2, PixelFormat::bgr24()));
+}
 
-std::vector<std::uint8_t> iconHeader() { return {0, 0, 1, 0, 1, 0, 16, 16, 0, 0}; }
+std::vector<std::uint8_t> iconHeader()
+{
+    return {0, 0, 1, 0, 1, 0, 16, 16, 0, 0};
+}
 
 std::vector<std::uint8_t> emfHeader()
 {
@@ -32,7 +39,10 @@ std::vector<std::uint8_t> emfHeader()
     return b;
 }
 
-std::vector<std::uint8_t> wmfHeader() { return {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0, 0}; }
+std::vector<std::uint8_t> wmfHeader()
+{
+    return {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0, 0};
+}
 
 struct Kind {
     const char* name;
@@ -44,18 +54,10 @@ TEST(LoadPicture, PicksTheReaderByExtensionInAnyCase)
 {
     const test::TempDir dir;
     const Kind kinds[] = {
-        {"sheet.bmp", smallBmp(), 3},
-        {"SHEET.BMP", smallBmp(), 3},
-        {"icon.ico", iconHeader(), 0},
-        {"Icon.ICO", iconHeader(), 0},
-        {"drawing.emf", emfHeader(), 0},
-        {"drawing.wmf", wmfHeader(), 0},
-        {"bad.ico", smallBmp(), -1},
-        {"bad.emf", iconHeader(), -1},
-        {"bad.wmf", emfHeader(), -1},
-        {"sheet.png", smallBmp(), -1},
-        {"sheet", smallBmp(), -1},
-        {"broken.bmp", iconHeader(), -1},
+        {"sheet.bmp", smallBmp(), 3},  {"SHEET.BMP", smallBmp(), 3},    {"icon.ico", iconHeader(), 0},
+        {"Icon.ICO", iconHeader(), 0}, {"drawing.emf", emfHeader(), 0}, {"drawing.wmf", wmfHeader(), 0},
+        {"bad.ico", smallBmp(), -1},   {"bad.emf", iconHeader(), -1},   {"bad.wmf", emfHeader(), -1},
+        {"sheet.png", smallBmp(), -1}, {"sheet", smallBmp(), -1},       {"broken.bmp", iconHeader(), -1},
     };
     for (const Kind& kind : kinds) {
         writeFile(dir / kind.name, kind.bytes);

@@ -8,7 +8,7 @@
 
 // Answers the window's dialogs from queued answers and records every box.
 class FakeDialogs : public Dialogs {
-public:
+  public:
     std::optional<QString> openPicture(QWidget*) override { return next(openAnswers); }
     std::optional<QString> browseFolder(QWidget*) override { return next(folderAnswers); }
     void showMessage(QWidget* owner, const MessageBoxSpec& box) override
@@ -26,7 +26,7 @@ public:
     // Runs while a box is up, as if the user looked before dismissing it.
     std::function<void()> whileShown;
 
-private:
+  private:
     static std::optional<QString> next(QList<std::optional<QString>>& answers)
     {
         return answers.isEmpty() ? std::nullopt : answers.takeFirst();

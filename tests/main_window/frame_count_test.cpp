@@ -12,7 +12,7 @@ using namespace window_test;
 class FrameCountTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     WindowHarness h;
 
     QString frameCaption() const { return h.form->fsettings->title(); }
@@ -28,7 +28,7 @@ private:
         QApplication::sendEvent(h.form.get(), &dropped);
     }
 
-private slots:
+  private slots:
     void init() { h.start(); }
     void cleanup() { h.stop(); }
 
@@ -39,10 +39,18 @@ private slots:
         QTest::addColumn<QString>("width");
         QTest::addColumn<QString>("height");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("as opened") << 320 << 32 << "" << "" << "Frame settings (break into 10 frames)";
-        QTest::newRow("30 x 30") << 100 << 100 << "30" << "30" << "Frame settings (break into 10 frames)";
-        QTest::newRow("negative width") << 100 << 100 << "-10" << "10" << "Frame settings (break into -100 frames)";
-        QTest::newRow("cleared box keeps the count") << 100 << 100 << "30" << "" << "Frame settings (break into 3 frames)";
+        QTest::newRow("as opened") << 320 << 32 << ""
+                                   << ""
+                                   << "Frame settings (break into 10 frames)";
+        QTest::newRow("30 x 30") << 100 << 100 << "30"
+                                 << "30"
+                                 << "Frame settings (break into 10 frames)";
+        QTest::newRow("negative width") << 100 << 100 << "-10"
+                                        << "10"
+                                        << "Frame settings (break into -100 frames)";
+        QTest::newRow("cleared box keeps the count") << 100 << 100 << "30"
+                                                     << ""
+                                                     << "Frame settings (break into 3 frames)";
     }
 
     void captionCountsTheFrames()
@@ -110,12 +118,15 @@ private slots:
             << QList<QRectF>{{0, 3, 200, 30}, {200, 3, 200, 30}} << QStringList{"01", "02"};
         QTest::newRow("100 x 60 in 30 x 30")
             << 100 << 60 << 30 << 30 << 1 << QRectF(75, 3, 100, 60)
-            << QList<QRectF>{{75, 3, 30, 30}, {105, 3, 30, 30}, {135, 3, 30, 30}, {165, 3, 30, 30},
-                             {75, 33, 30, 30}, {105, 33, 30, 30}}
+            << QList<QRectF>{{75, 3, 30, 30},  {105, 3, 30, 30}, {135, 3, 30, 30},
+                             {165, 3, 30, 30}, {75, 33, 30, 30}, {105, 33, 30, 30}}
             << QStringList{"01", "02", "03", "04", "05", "06"};
         QTest::newRow("a larger sheet shrunk to half, numbers wrapping")
             << 300 << 134 << 150 << 67 << 65535 << QRectF(50, 0, 150, 67)
-            << QList<QRectF>{{50, 0, 75, 33.5}, {125, 0, 75, 33.5}, {50, 33.5, 75, 33.5}, {125, 33.5, 75, 33.5}}
+            << QList<QRectF>{{50, 0, 75, 33.5},
+                             {125, 0, 75, 33.5},
+                             {50, 33.5, 75, 33.5},
+                             {125, 33.5, 75, 33.5}}
             << QStringList{"65535", "00", "01", "02"};
         QTest::newRow("frames too small for their numbers carry none")
             << 40 << 10 << 10 << 10 << 1 << QRectF(105, 28, 40, 10)
@@ -186,7 +197,8 @@ private slots:
         drop({QUrl::fromLocalFile(png)}, &accepted);
         QVERIFY(accepted);
         QCOMPARE(h.dialogs.boxes.size(), 1);
-        QCOMPARE(h.dialogs.boxes[0].text, QStringLiteral("Invalid image! It should be only a bitmap.\n\n") + png);
+        QCOMPARE(h.dialogs.boxes[0].text,
+                 QStringLiteral("Invalid image! It should be only a bitmap.\n\n") + png);
 
         drop({QUrl::fromLocalFile(sheet)}, &accepted);
         QVERIFY(accepted);

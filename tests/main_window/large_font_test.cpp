@@ -9,7 +9,7 @@
 class LargeFontTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void aLargerTitleGrowsTheWindowAndTheExpansion()
     {
         FakeDialogs dialogs;

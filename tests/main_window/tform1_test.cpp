@@ -7,6 +7,7 @@
 #include "tests/main_window/fake_dialogs.h"
 #include "tests/main_window/window_fixture.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,27 +17,24 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QAccessible>
 
 #include <cerrno>
 #include <cstring>
 
-
 using tessarine::Bitmap;
 using namespace window_test;
-
 
 class TForm1Test : public QObject {
     Q_OBJECT
 
-private:
+  private:
     WindowHarness h;
     FakeDialogs& m_dialogs = h.dialogs;
     QDir dir() const { return h.dir(); }
     void open(const QString& path) { h.open(path); }
     void render(const QString& name) { h.render(name); }
 
-private slots:
+  private slots:
     void init() { h.start(); }
     void cleanup() { h.stop(); }
 
@@ -123,7 +121,8 @@ private slots:
         QCOMPARE(m_dialogs.boxes.size(), 1);
         QCOMPARE(m_dialogs.boxes[0].caption, QStringLiteral("Tessarine"));
         QCOMPARE(m_dialogs.boxes[0].icon, QMessageBox::Critical);
-        QCOMPARE(m_dialogs.boxes[0].text, QStringLiteral("Invalid image! It should be only a bitmap.\n\n") + path);
+        QCOMPARE(m_dialogs.boxes[0].text,
+                 QStringLiteral("Invalid image! It should be only a bitmap.\n\n") + path);
         QCOMPARE(m_dialogs.owners[0], h.form.get());
         QCOMPARE(h.form->outerHeight(), 315);
         QVERIFY(allEnabled(inputs(*h.form), false));
@@ -164,11 +163,21 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("index");
         QTest::addColumn<QString>("examples");
-        QTest::newRow("padded") << "walk ##" << "1" << "walk 01 | walk 10 | walk 100";
-        QTest::newRow("no slot") << "sprite" << "1" << "sprite | sprite | sprite";
-        QTest::newRow("percent") << "50% #" << "7" << "50% 7 | 50% 10 | 50% 100";
-        QTest::newRow("wraps") << "f#" << "65537" << "f1 | f10 | f100";
-        QTest::newRow("not a number") << "f###" << "1.5" << "f000 | f010 | f100";
+        QTest::newRow("padded") << "walk ##"
+                                << "1"
+                                << "walk 01 | walk 10 | walk 100";
+        QTest::newRow("no slot") << "sprite"
+                                 << "1"
+                                 << "sprite | sprite | sprite";
+        QTest::newRow("percent") << "50% #"
+                                 << "7"
+                                 << "50% 7 | 50% 10 | 50% 100";
+        QTest::newRow("wraps") << "f#"
+                               << "65537"
+                               << "f1 | f10 | f100";
+        QTest::newRow("not a number") << "f###"
+                                      << "1.5"
+                                      << "f000 | f010 | f100";
     }
 
     void examplesFollowThePatternAndTheIndex()
@@ -198,7 +207,8 @@ private slots:
         QVERIFY(m_dialogs.boxes.isEmpty());
         QCOMPARE(QDir(out).entryList(QDir::Files),
                  (QStringList{"f01.bmp", "f02.bmp", "f03.bmp", "f04.bmp", "f05.bmp", "f06.bmp"}));
-        const Bitmap frame = tessarine::readBmp(tessarine::readFileBytes(QFile::encodeName(out + "/f06.bmp").toStdString()));
+        const Bitmap frame =
+            tessarine::readBmp(tessarine::readFileBytes(QFile::encodeName(out + "/f06.bmp").toStdString()));
         QCOMPARE(frame.width(), 30);
         QCOMPARE(h.form->pb->minimum(), 0);
         QCOMPARE(h.form->pb->maximum(), 6);
@@ -212,15 +222,16 @@ private slots:
     void theWindowKeepsItsPictureWhenTheFileGoes()
     {
         const QString sheet = writeSheet(dir(), QStringLiteral("walk.bmp"), 64, 32);
-        const Bitmap opened = tessarine::readBmp(tessarine::readFileBytes(QFile::encodeName(sheet).toStdString()));
+        const Bitmap opened =
+            tessarine::readBmp(tessarine::readFileBytes(QFile::encodeName(sheet).toStdString()));
         open(sheet);
         writeBytes(sheet, QByteArray("changed")); // changed in place, then removed
         QVERIFY(QFile::remove(sheet));
         h.form->spath->setText(dir().filePath(QStringLiteral("out")));
         h.form->dobreak->click();
         QVERIFY(m_dialogs.boxes.isEmpty());
-        const Bitmap second = tessarine::readBmp(
-            tessarine::readFileBytes(QFile::encodeName(dir().filePath(QStringLiteral("out/walk 02.bmp"))).toStdString()));
+        const Bitmap second = tessarine::readBmp(tessarine::readFileBytes(
+            QFile::encodeName(dir().filePath(QStringLiteral("out/walk 02.bmp"))).toStdString()));
         Bitmap expected(32, 32, opened.format());
         expected.copyFrom(opened, 32, 0);
         QVERIFY(second == expected);
@@ -233,19 +244,26 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");
-        QTest::newRow("zero width") << "" << "f#" << 0 << "Tessarine"
+        QTest::newRow("zero width") << ""
+                                    << "f#" << 0 << "Tessarine"
                                     << "Huh? You want to make frames of zero width or height? Great idea! :P";
-        QTest::newRow("no frames") << "" << "f#" << 400 << "Tessarine"
+        QTest::newRow("no frames") << ""
+                                   << "f#" << 400 << "Tessarine"
                                    << "No frames can be taken from this image with the specified settings";
-        QTest::newRow("width -1") << "" << "f#" << -1 << "Tessarine"
+        QTest::newRow("width -1") << ""
+                                  << "f#" << -1 << "Tessarine"
                                   << "No frames can be taken from this image with the specified settings";
-        QTest::newRow("no destination") << "-" << "f#" << 32 << "Tessarine  by Orvald" << "Unable to create directory.";
-        QTest::newRow("not writable") << "walk.bmp" << "f#" << 32 << "Tessarine"
+        QTest::newRow("no destination") << "-"
+                                        << "f#" << 32 << "Tessarine  by Orvald"
+                                        << "Unable to create directory.";
+        QTest::newRow("not writable") << "walk.bmp"
+                                      << "f#" << 32 << "Tessarine"
                                       << "Destination directory is not writable!\n\n@/walk.bmp/f#.bmp";
         // The system's reason is in the language of the user's locale.
-        QTest::newRow("frame taken by a folder") << "" << "f2" << 320 << "Tessarine  by Orvald"
-                                                 << "Cannot create file \"@/f2.bmp\". " +
-                                                        QString::fromLocal8Bit(std::strerror(EISDIR)) + ".";
+        QTest::newRow("frame taken by a folder")
+            << ""
+            << "f2" << 320 << "Tessarine  by Orvald"
+            << "Cannot create file \"@/f2.bmp\". " + QString::fromLocal8Bit(std::strerror(EISDIR)) + ".";
     }
 
     void refusalsAndFailuresReachTheirBoxes()

@@ -25,7 +25,8 @@ inline QString writeSheet(const QDir& dir, const QString& name, int width, int h
 {
     const QString path = dir.filePath(name);
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    tessarine::writeBmp(tessarine::test::patternedBitmap(width, height, {"bgr24", tessarine::PixelFormat::bgr24(), {}}), fd);
+    tessarine::writeBmp(
+        tessarine::test::patternedBitmap(width, height, {"bgr24", tessarine::PixelFormat::bgr24(), {}}), fd);
     ::close(fd);
     return path;
 }

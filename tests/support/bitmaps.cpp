@@ -34,8 +34,7 @@ std::vector<FormatCase> allFormats()
     };
 }
 
-Bitmap patternedBitmap(std::int32_t width, std::int32_t height, const FormatCase& format,
-                       std::uint32_t seed)
+Bitmap patternedBitmap(std::int32_t width, std::int32_t height, const FormatCase& format, std::uint32_t seed)
 {
     Bitmap bitmap(width, height, format.format, format.colourTable);
     const PixelFormat& f = format.format;

@@ -15,7 +15,10 @@ struct FormatCase {
     std::vector<ColourEntry> colourTable;
 };
 
-inline void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // One case for each pixel format the writer keeps.
 std::vector<FormatCase> allFormats();

@@ -9,7 +9,7 @@ namespace tessarine::test {
 struct RgbaImage {
     int width = 0;
     int height = 0;
-    int bitDepth = 8; // of the file: 16-bit files are rounded to 8 bits here
+    int bitDepth = 8;                 // of the file: 16-bit files are rounded to 8 bits here
     std::vector<std::uint8_t> pixels; // red, green, blue, alpha; top row first
 };
 

@@ -7,7 +7,7 @@ namespace tessarine::test {
 // A fresh directory under the system's temporary folder, removed with all its
 // content when the object goes.
 class TempDir {
-public:
+  public:
     TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -16,7 +16,7 @@ public:
     const std::filesystem::path& path() const { return m_path; }
     std::filesystem::path operator/(const std::filesystem::path& name) const { return m_path / name; }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 

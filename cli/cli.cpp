@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "cli/layout_options.h"
 #include "cli/terminal_progress.h"
 #include "frame_export/break_bitmap.h"
 #include "frame_export/break_command.h"
@@ -30,6 +31,7 @@ struct Options {
     bool heightGiven = false;
     bool destinationGiven = false;
     bool patternGiven = false;
+    LayoutOptions layout;
 };
 
 // Parses the arguments; an exit status instead when the run ends here (help,
@@ -61,6 +63,7 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
     app.add_flag("-n,--dry-run", options.dryRun,
                  "print one line per frame, INDEX<TAB>X<TAB>Y<TAB>FILE, and write nothing");
     app.add_flag("-q,--quiet", options.quiet, "no progress bar and no summary");
+    options.layout.addTo(app);
     app.add_option("SOURCE", options.source, "the sprite sheet, a BMP file")->required()->option_text(" ");
 
     // CLI11 takes the arguments last first, without the program name.
@@ -87,8 +90,9 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
 }
 
 // Prints the frames a run of these settings writes, refused wherever the run
-// is, except for the probe, which would write.
-void dryRun(const Bitmap& source, const Options& options, const BreakSettings& settings, std::ostream& out)
+// is, except for the probe, which would write. Returns the plan.
+BreakPlan dryRun(const Bitmap& source, const Options& options, const BreakSettings& settings,
+                 std::ostream& out)
 {
     requireDestination(options.destination);
     const BreakPlan plan = planBreak(source, settings);
@@ -96,6 +100,46 @@ void dryRun(const Bitmap& source, const Options& options, const BreakSettings& s
     for (FrameScan scan(plan); !scan.done(); scan.advance())
         out << scan.number() << '\t' << scan.x() << '\t' << scan.y() << '\t' << names.name(scan.number())
             << '\n';
+    return plan;
+}
+
+// "note: 4 px at the right and 2 px at the bottom are in no frame", leaving
+// out a side with none; nothing when every pixel past the offset is in a cell.
+void noteUnusedPixels(const BreakPlan& plan, std::ostream& err)
+{
+    if (plan.unusedRight == 0 && plan.unusedBottom == 0)
+        return;
+    err << programName << ": note: ";
+    if (plan.unusedRight > 0)
+        err << plan.unusedRight << " px at the right" << (plan.unusedBottom > 0 ? " and " : "");
+    if (plan.unusedBottom > 0)
+        err << plan.unusedBottom << " px at the bottom";
+    err << " are in no frame\n";
+}
+
+// The frame size as given, or where a grid is given without it, the size that
+// divides the sheet into the grid.
+void fillFrameSize(const Bitmap& source, Options& options, BreakSettings& settings)
+{
+    settings.layout = options.layout.layout();
+    const std::optional<GridSize> grid = settings.layout ? settings.layout->grid : std::nullopt;
+    if (!options.heightGiven)
+        options.frameHeight =
+            grid ? int(std::min<std::int64_t>(cellSideFor(source.height(), settings.layout->offsetY,
+                                                          settings.layout->gapY, grid->rows),
+                                              65535))
+                 : source.height();
+    if (!options.widthGiven)
+        options.frameWidth =
+            grid ? int(std::min<std::int64_t>(cellSideFor(source.width(), settings.layout->offsetX,
+                                                          settings.layout->gapX, grid->columns),
+                                              65535))
+                 : source.height();
+    if (grid && (options.frameWidth == 0 || options.frameHeight == 0))
+        throw Refusal(messages::gridDoesNotFit(grid->columns, grid->rows, options.frameWidth,
+                                               options.frameHeight, source.width(), source.height()));
+    settings.frameWidth = std::uint16_t(options.frameWidth);
+    settings.frameHeight = std::uint16_t(options.frameHeight);
 }
 
 int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
@@ -112,19 +156,16 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
         options.destination = defaults.destination;
     if (!options.patternGiven)
         options.pattern = defaults.pattern;
-    if (!options.heightGiven)
-        options.frameHeight = source.height();
-    if (!options.widthGiven)
-        options.frameWidth = source.height();
-    BreakSettings settings;
-    settings.frameWidth = std::uint16_t(options.frameWidth);
-    settings.frameHeight = std::uint16_t(options.frameHeight);
-    settings.firstIndex = std::uint16_t(options.firstIndex);
 
     try {
+        BreakSettings settings;
+        settings.firstIndex = std::uint16_t(options.firstIndex);
+        fillFrameSize(source, options, settings);
         if (options.dryRun) {
             settings.nameTemplate = buildNameTemplate(options.destination, options.pattern);
-            dryRun(source, options, settings, out);
+            const BreakPlan plan = dryRun(source, options, settings, out);
+            if (!options.quiet)
+                noteUnusedPixels(plan, err);
             return 0;
         }
         settings.nameTemplate = prepareBreak(options.destination, options.pattern);
@@ -135,9 +176,14 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
         ProgressSink& progress = bar ? static_cast<ProgressSink&>(*bar) : silent;
         const BreakPlan written = BreakBitmap(source, settings, progress);
         bar.reset();
-        if (!options.quiet)
+        if (!options.quiet) {
             out << written.count << (written.count == 1 ? " frame" : " frames") << " written to "
                 << options.destination << '\n';
+            if (settings.layout && settings.layout->skipEmpty)
+                out << written.skippedCells << (written.skippedCells == 1 ? " empty cell" : " empty cells")
+                    << " skipped\n";
+            noteUnusedPixels(written, err);
+        }
         return 0;
     } catch (const std::exception& e) {
         err << programName << ": " << e.what() << '\n';

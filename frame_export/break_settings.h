@@ -1,6 +1,9 @@
 #pragma once
 
+#include "frame_export/sheet_layout.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tessarine {
@@ -16,6 +19,8 @@ struct BreakSettings {
     // How many frames to take; 0 takes every frame the sizes give, and more
     // than that is refused.
     std::uint32_t count = 0;
+    // How the sheet is divided into cells; none keeps the classic rule.
+    std::optional<SheetLayout> layout;
 };
 
 } // namespace tessarine

@@ -20,6 +20,18 @@ inline std::string tooManyFrames(std::int64_t count)
            " frames, and one run can number at most 65536.";
 }
 
+inline constexpr const char* everyCellEmpty =
+    "Every cell of this sheet is empty, so there is nothing to write.";
+
+inline std::string gridDoesNotFit(std::int64_t columns, std::int64_t rows, std::int64_t cellWidth,
+                                  std::int64_t cellHeight, std::int64_t width, std::int64_t height)
+{
+    return "A grid of " + std::to_string(columns) + " x " + std::to_string(rows) + " cells of " +
+           std::to_string(cellWidth) + " x " + std::to_string(cellHeight) +
+           " pixels does not fit this sheet of " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels.";
+}
+
 inline std::string countAboveFrames(std::int64_t asked, std::int64_t available)
 {
     return "The run was asked for " + std::to_string(asked) + " frames, but these settings give only " +

@@ -1,0 +1,115 @@
+#include "cli/layout_options.h"
+
+#include <charconv>
+
+namespace tessarine {
+namespace {
+
+// "A<separator>B" with whole numbers from `least` to 65535 on both sides.
+std::optional<std::pair<std::int64_t, std::int64_t>> parsePair(const std::string& text, char separator,
+                                                               std::int64_t least)
+{
+    const std::size_t at = text.find(separator);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const auto number = [&](const char* first, const char* last) -> std::optional<std::int64_t> {
+        std::int64_t value = 0;
+        const auto [end, error] = std::from_chars(first, last, value);
+        if (first == last || error != std::errc() || end != last || value < least || value > 65535)
+            return std::nullopt;
+        return value;
+    };
+    const auto a = number(text.data(), text.data() + at);
+    const auto b = number(text.data() + at + 1, text.data() + text.size());
+    if (!a || !b)
+        return std::nullopt;
+    return std::pair{*a, *b};
+}
+
+CLI::Validator pairOf(char separator, std::int64_t least, const std::string& form)
+{
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            return parsePair(text, separator, least) ? std::string()
+                                                     : "expected " + form + ", not '" + text + "'";
+        },
+        form);
+}
+
+std::optional<Rgb> parseColour(const std::string& text)
+{
+    if (text.size() != 7 || text[0] != '#')
+        return std::nullopt;
+    std::uint8_t channels[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* first = text.data() + 1 + 2 * i;
+        const auto [end, error] = std::from_chars(first, first + 2, channels[i], 16);
+        if (error != std::errc() || end != first + 2)
+            return std::nullopt;
+    }
+    return Rgb{channels[0], channels[1], channels[2]};
+}
+
+} // namespace
+
+void LayoutOptions::addTo(CLI::App& app)
+{
+    const CLI::Validator offsets = pairOf(',', 0, "X,Y of whole numbers from 0 to 65535");
+    m_given.push_back(app.add_option("--offset", m_offset, "the first cell's top-left corner (default: 0,0)")
+                          ->check(offsets)
+                          ->option_text("X,Y"));
+    m_given.push_back(app.add_option("--gap", m_gap, "pixels between cells, across and down (default: 0,0)")
+                          ->check(offsets)
+                          ->option_text("X,Y"));
+    m_gridOption =
+        app.add_option("--grid", m_grid, "the sheet's columns and rows; -W/-H derived unless given")
+            ->check(pairOf('x', 1, "COLSxROWS of whole numbers from 1 to 65535"))
+            ->option_text("COLSxROWS");
+    m_given.push_back(m_gridOption);
+    m_given.push_back(
+        app.add_option("--order", m_order, "frames along the rows or down the columns (default: rows)")
+            ->check(CLI::IsMember({"rows", "columns"}))
+            ->option_text("rows|columns"));
+    m_given.push_back(app.add_option("--partial", m_partial, "cells reaching past the edge (default: drop)")
+                          ->check(CLI::IsMember({"drop", "keep"}))
+                          ->option_text("drop|keep"));
+    m_skipEmptyOption =
+        app.add_flag("--skip-empty{}", m_emptyColour,
+                     "skip empty cells; =#RRGGBB names the empty colour (default: alpha 0, or the "
+                     "colour of the top-left pixel)")
+            ->check(CLI::Validator(
+                [](std::string& text) -> std::string {
+                    return text.empty() || parseColour(text)
+                               ? std::string()
+                               : "expected a colour #RRGGBB, not '" + text + "'";
+                },
+                "#RRGGBB"));
+    m_given.push_back(m_skipEmptyOption);
+    m_given.push_back(
+        app.add_flag("--keep-numbers", m_keepNumbers, "with --skip-empty: a frame keeps its cell's number"));
+}
+
+std::optional<SheetLayout> LayoutOptions::layout() const
+{
+    if (std::none_of(m_given.begin(), m_given.end(), [](const CLI::Option* o) { return bool(*o); }))
+        return std::nullopt;
+    SheetLayout layout;
+    if (const auto offset = parsePair(m_offset, ',', 0)) {
+        layout.offsetX = offset->first;
+        layout.offsetY = offset->second;
+    }
+    if (const auto gap = parsePair(m_gap, ',', 0)) {
+        layout.gapX = gap->first;
+        layout.gapY = gap->second;
+    }
+    if (const auto grid = parsePair(m_grid, 'x', 1))
+        layout.grid = GridSize{grid->first, grid->second};
+    layout.order = m_order == "columns" ? CellOrder::columns : CellOrder::rows;
+    layout.partial = m_partial == "keep" ? PartialCells::keep : PartialCells::drop;
+    layout.skipEmpty = bool(*m_skipEmptyOption);
+    layout.emptyColour = parseColour(m_emptyColour);
+    layout.keepNumbers = m_keepNumbers;
+    return layout;
+}
+
+} // namespace tessarine

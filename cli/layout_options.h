@@ -1,0 +1,35 @@
+#pragma once
+
+#include "frame_export/sheet_layout.h"
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <string>
+
+namespace tessarine {
+
+// The sheet-layout options of tessarine-break. Their values are checked as
+// they are parsed, so a bad one is a usage error; any of them given switches
+// the run from the classic rule to the layout.
+class LayoutOptions {
+  public:
+    void addTo(CLI::App& app);
+    // After parsing: the layout asked for, or none for the classic rule.
+    std::optional<SheetLayout> layout() const;
+    bool gridGiven() const { return m_gridOption && *m_gridOption; }
+
+  private:
+    std::string m_offset;
+    std::string m_gap;
+    std::string m_grid;
+    std::string m_order = "rows";
+    std::string m_partial = "drop";
+    std::string m_emptyColour;
+    bool m_keepNumbers = false;
+    CLI::Option* m_gridOption = nullptr;
+    CLI::Option* m_skipEmptyOption = nullptr;
+    std::vector<const CLI::Option*> m_given;
+};
+
+} // namespace tessarine

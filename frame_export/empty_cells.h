@@ -1,0 +1,36 @@
+#pragma once
+
+#include "frame_export/sheet_layout.h"
+#include "graphics/bitmap.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace tessarine {
+
+// Tells whether a rectangle of a sheet holds only empty pixels: the given
+// colour, else alpha 0 in a sheet with alpha, else the colour of the top-left
+// pixel. Colours compare as RGB at the sheet's own precision, so two palette
+// entries of one colour are the same colour, and the unused bits of a pixel
+// are no part of it. It reads the sheet in place and stops at the first pixel
+// that is not empty.
+class EmptyCellTest {
+  public:
+    EmptyCellTest(const Bitmap& sheet, std::optional<Rgb> colour);
+
+    // The rectangle is clipped to the sheet; one wholly outside it is empty.
+    bool isEmpty(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) const;
+
+  private:
+    bool rowIsEmpty(const std::uint8_t* row, std::int32_t from, std::int32_t to) const;
+
+    const Bitmap& m_sheet;
+    // Packed pixels are empty when (value & m_mask) == m_target; indexed ones
+    // when their colour-table entry is marked.
+    std::uint32_t m_mask = 0;
+    std::uint32_t m_target = 0;
+    std::array<bool, 256> m_emptyEntry{};
+};
+
+} // namespace tessarine

@@ -18,6 +18,18 @@ namespace {
 
 constexpr const char* programName = "tessarine-break";
 
+// Shows a flag that takes an optional value ("--skip-empty{}") under its plain name.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_name(const CLI::Option* option, bool positional) const override
+    {
+        std::string name = CLI::Formatter::make_option_name(option, positional);
+        if (const std::size_t braces = name.find("{}"); braces != std::string::npos)
+            name.erase(braces, 2);
+        return name;
+    }
+};
+
 struct Options {
     std::string source;
     int frameWidth = 0;
@@ -40,6 +52,7 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
                          std::ostream& err)
 {
     CLI::App app("Cuts a BMP sprite sheet into frames and writes each as a numbered BMP file.", programName);
+    app.formatter(std::make_shared<HelpFormatter>());
     app.set_version_flag("--version", std::string(programName) + " " + TESSARINE_VERSION);
     const auto* width = app.add_option("-W,--width", options.frameWidth,
                                        "frame width in pixels, 1..65535 (default: the source's height)")

@@ -83,7 +83,8 @@ void LayoutOptions::addTo(CLI::App& app)
                                ? std::string()
                                : "expected a colour #RRGGBB, not '" + text + "'";
                 },
-                "#RRGGBB"));
+                ""))
+            ->option_text("[=#RRGGBB]");
     m_given.push_back(m_skipEmptyOption);
     m_given.push_back(
         app.add_flag("--keep-numbers", m_keepNumbers, "with --skip-empty: a frame keeps its cell's number"));

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace tessarine {
@@ -78,6 +79,77 @@ TEST_F(Cli, QuietWritesButSaysNothing)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "q"), fs::directory_iterator()), 32);
 }
 
+// The file names of a dry run's lines.
+std::set<std::string> namesListed(const std::string& dryRun)
+{
+    std::set<std::string> names;
+    std::istringstream lines(dryRun);
+    for (std::string line; std::getline(lines, line);)
+        names.insert(fs::path(line.substr(line.rfind('\t') + 1)).filename().string());
+    return names;
+}
+
+TEST_F(Cli, ALayoutRunsAsItsDryRunSaysAndNamesThePixelsLeftOver)
+{
+    const std::string out = (dir / "out").string();
+    const std::vector<std::string> layout = {"--offset", "1,1", "--gap", "2,2", "-W",  "10",   "-H",
+                                             "10",       "-o",  out,     "-p",  "f##", sheet()};
+    std::vector<std::string> dry = layout;
+    dry.insert(dry.begin(), "-n");
+    const Result listed = runWith(dry);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out.substr(0, listed.out.find('\n', listed.out.find('\n') + 1) + 1),
+              "1\t1\t1\t" + out + "/f01.bmp\n2\t13\t1\t" + out + "/f02.bmp\n");
+    const std::string note =
+        "tessarine-break: note: 5 px at the right and 9 px at the bottom are in no frame\n";
+    EXPECT_EQ(listed.err, note);
+
+    const Result r = runWith(layout);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "10 frames written to " + out + "\n");
+    EXPECT_EQ(r.err, note);
+    EXPECT_EQ(test::filesIn(out), namesListed(listed.out));
+    EXPECT_EQ(test::filesIn(out).size(), 10u);
+
+    // A grid gives the frame size; 4 x 2 cells of 16 x 16 take every pixel.
+    const Result grid = runWith({"--grid", "4x2", "-o", (dir / "grid").string(), "-p", "g#", sheet()});
+    EXPECT_EQ(grid.status, 0) << grid.err;
+    EXPECT_EQ(grid.out, "8 frames written to " + (dir / "grid").string() + "\n");
+    EXPECT_EQ(grid.err, "");
+    EXPECT_EQ(readBmp(readFileBytes((dir / "grid/g8.bmp").string())).width(), 16);
+    const Result wide = runWith({"--grid", "65x1", "-o", (dir / "grid").string(), sheet()});
+    EXPECT_EQ(wide.status, 1);
+    EXPECT_EQ(wide.err,
+              "tessarine-break: A grid of 65 x 1 cells of 0 x 32 pixels does not fit this sheet of 64 x 32 "
+              "pixels.\n");
+}
+
+TEST_F(Cli, SkippedCellsAreCountedAndQuietSilencesTheSummaryAndTheNote)
+{
+    // 3 x 2 cells of 4 x 4 on magenta, two of them empty, 2 pixels left at the right.
+    Bitmap cells(14, 8, PixelFormat::bgr24());
+    for (std::int32_t y = 0; y < 8; ++y)
+        for (std::int32_t x = 0; x < 14; ++x)
+            cells.setPixel(x, y, 0xFF00FF);
+    for (int cell : {0, 2, 3, 5})
+        cells.setPixel((cell % 3) * 4 + 1, (cell / 3) * 4 + 1, 0x000000);
+    test::writeBitmapFile(dir / "cells.bmp", cells);
+    const std::string source = (dir / "cells.bmp").string();
+    const std::string out = (dir / "out").string();
+
+    const Result r = runWith({"-W", "4", "-H", "4", "--skip-empty", "--keep-numbers", "-o", out, source});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "4 frames written to " + out + "\n2 empty cells skipped\n");
+    EXPECT_EQ(r.err, "tessarine-break: note: 2 px at the right are in no frame\n");
+    EXPECT_EQ(test::filesIn(out),
+              (std::set<std::string>{"cells 01.bmp", "cells 03.bmp", "cells 04.bmp", "cells 06.bmp"}));
+
+    const Result quiet = runWith({"-q", "-W", "4", "-H", "4", "--skip-empty=#FF00FF", "-o", out, source});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+}
+
 TEST_F(Cli, BadUsageExitsWithTwo)
 {
     const std::vector<std::vector<std::string>> cases = {
@@ -88,6 +160,16 @@ TEST_F(Cli, BadUsageExitsWithTwo)
         {"-H", "ten", sheet()},
         {"-s", "-1", sheet()},
         {sheet(), sheet()},
+        {"--offset", "-1,0", sheet()},
+        {"--offset", "4", sheet()},
+        {"--gap", "a,b", sheet()},
+        {"--gap", "2,70000", sheet()},
+        {"--grid", "0x3", sheet()},
+        {"--grid", "3", sheet()},
+        {"--order", "diagonal", sheet()},
+        {"--partial", "some", sheet()},
+        {"--skip-empty=red", sheet()},
+        {"--skip-empty=#12345G", sheet()},
     };
     for (const auto& args : cases) {
         const Result r = runWith(args);

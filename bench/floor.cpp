@@ -1,7 +1,8 @@
-// The raw-write floor: floor SHEET.bmp FRAME_WIDTH FRAME_HEIGHT OUT_DIR.
-// Maps an uncompressed bottom-up sheet whose sides are multiples of the frame
-// size, and writes each frame with one open, one write and one close from a
-// single buffer that already holds the header, doing nothing else.
+// The raw-write floor: floor SHEET.bmp FRAME_WIDTH FRAME_HEIGHT OUT_DIR [CORNERS].
+// Maps an uncompressed bottom-up sheet and writes each whole frame of the
+// plain grid from (0, 0), or each frame whose top-left corner is a line "X Y"
+// of the file CORNERS, with one open, one write and one close from a single
+// buffer that already holds the header, doing nothing else.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,8 +30,8 @@ void put32(std::uint8_t* p, std::uint32_t v)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: floor SHEET.bmp FRAME_WIDTH FRAME_HEIGHT OUT_DIR\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: floor SHEET.bmp FRAME_WIDTH FRAME_HEIGHT OUT_DIR [CORNERS]\n");
         return 2;
     }
     const int in = ::open(argv[1], O_RDONLY);
@@ -59,23 +61,34 @@ int main(int argc, char** argv)
     put32(&frame[22], std::uint32_t(fh));
     put32(&frame[34], std::uint32_t(frameStride * std::size_t(fh)));
 
+    std::vector<std::pair<int, int>> corners;
+    if (argc == 6) {
+        std::FILE* list = std::fopen(argv[5], "r");
+        if (!list)
+            return 1;
+        for (int x, y; std::fscanf(list, "%d %d", &x, &y) == 2;)
+            corners.emplace_back(x, y);
+        std::fclose(list);
+    } else {
+        for (int top = 0; top + fh <= height; top += fh)
+            for (int left = 0; left + fw <= width; left += fw)
+                corners.emplace_back(left, top);
+    }
+
     char name[4096];
     int index = 0;
-    for (int top = 0; top + fh <= height; top += fh) {
-        for (int left = 0; left + fw <= width; left += fw) {
-            // File rows run bottom-up in both the sheet and the frame.
-            for (int r = 0; r < fh; ++r) {
-                const std::size_t sheetRow = std::size_t(height - 1 - (top + r));
-                std::memcpy(frame.data() + offset + std::size_t(fh - 1 - r) * frameStride,
-                            sheet + offset + sheetRow * sheetStride + std::size_t(left) * bytesPerPixel,
-                            std::size_t(fw) * bytesPerPixel);
-            }
-            std::snprintf(name, sizeof name, "%s/f_%05d.bmp", argv[4], ++index);
-            const int out = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            if (out < 0 || ::write(out, frame.data(), frame.size()) != ssize_t(frame.size()) ||
-                ::close(out) != 0)
-                return 1;
+    for (const auto& [left, top] : corners) {
+        // File rows run bottom-up in both the sheet and the frame.
+        for (int r = 0; r < fh; ++r) {
+            const std::size_t sheetRow = std::size_t(height - 1 - (top + r));
+            std::memcpy(frame.data() + offset + std::size_t(fh - 1 - r) * frameStride,
+                        sheet + offset + sheetRow * sheetStride + std::size_t(left) * bytesPerPixel,
+                        std::size_t(fw) * bytesPerPixel);
         }
+        std::snprintf(name, sizeof name, "%s/f_%05d.bmp", argv[4], ++index);
+        const int out = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out < 0 || ::write(out, frame.data(), frame.size()) != ssize_t(frame.size()) || ::close(out) != 0)
+            return 1;
     }
     return 0;
 }

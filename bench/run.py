@@ -103,7 +103,40 @@ def break_suite(build, work, rounds):
         os.remove(sheet)
 
 
-SUITES = {"codec": codec_suite, "break": break_suite}
+def layout_suite(build, work, rounds):
+    """A 4096 x 4096 32-bit sheet with alpha, an 8 px margin, 2 px gaps and
+    62 x 62 cells, a quarter of them empty."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = os.path.join(work, "out")
+    sheet = os.path.join(work, "layout.bmp")
+    subprocess.run([os.path.join(build, "bench", "make_layout_sheet"), "4096", "4096", "8", "2", "62", "argb32",
+                    sheet], check=True)
+    tool = os.path.join(build, "cli", "tessarine-break")
+    layout = ["--offset", "8,8", "--gap", "2,2", "-W", "62", "-H", "62"]
+    # The floor writes the very frames the run writes, from their corners.
+    listed = subprocess.run([tool, "-n", "-q"] + layout + ["--skip-empty", "-o", out, sheet], check=True,
+                            capture_output=True, text=True).stdout.splitlines()
+    corners = os.path.join(work, "corners.txt")
+    with open(corners, "w") as f:
+        for line in listed:
+            _, x, y, _ = line.split("\t")
+            f.write(f"{x} {y}\n")
+    contenders = [
+        ("floor", [os.path.join(build, "bench", "bench_floor"), sheet, "62", "62", out, corners], None),
+        ("tessarine-break", [tool, "-q"] + layout + ["--skip-empty", "-p", "f_#####", "-o", out, sheet], None),
+        ("Pillow", [sys.executable, os.path.join(here, "pillow_layout_break.py"), sheet, "8", "8", "2", "2", "62", "62",
+                    out], None),
+        # The skip test's cost: a dry run that plans with it, and one that does not.
+        ("plan, no skipping", [tool, "-n", "-q"] + layout + ["-o", out, sheet], None),
+        ("plan, skipping", [tool, "-n", "-q"] + layout + ["--skip-empty", "-o", out, sheet], None),
+    ]
+    size_mib = os.path.getsize(sheet) / 2**20
+    measure(f"4096x4096 32-bit alpha, margin 8, gap 2, 62x62 cells: {len(listed)} frames, a quarter of the cells empty",
+            contenders, "floor", out, rounds, note=f" (sheet {size_mib:.1f} MiB)")
+    os.remove(sheet)
+
+
+SUITES = {"codec": codec_suite, "break": break_suite, "layout": layout_suite}
 
 
 def main():

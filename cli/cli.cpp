@@ -20,7 +20,7 @@ constexpr const char* programName = "tessarine-break";
 
 // Shows a flag that takes an optional value ("--skip-empty{}") under its plain name.
 class HelpFormatter : public CLI::Formatter {
-public:
+  public:
     std::string make_option_name(const CLI::Option* option, bool positional) const override
     {
         std::string name = CLI::Formatter::make_option_name(option, positional);

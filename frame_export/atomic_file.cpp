@@ -66,6 +66,7 @@ AtomicFile::AtomicFile(const std::string& path, FileCalls& calls) : m_calls(call
         m_fd = FileDescriptor(::open(folderOf(m_path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
         if (m_fd.isOpen()) {
             m_unnamed = true;
+            m_closeReportsErrors = m_calls.closeMayReportWriteErrors(m_fd.get());
             return;
         }
         if (unnamedFilesUsable(errno))
@@ -124,13 +125,15 @@ void AtomicFile::commit()
     if (!m_unnamed) {
         closeChecked(); // a failure leaves the temporary name to the destructor
     } else {
-        // Some file systems (NFS, FUSE, quotas) report a delayed write error
-        // only when a descriptor of the file is closed, and an unnamed file
-        // cannot be linked once its last descriptor is gone: closing a
-        // duplicate first reports the error while nothing is named yet.
-        const int duplicate = ::dup(m_fd.get());
-        if (duplicate < 0 || m_calls.close(duplicate) != 0)
-            fail(errno);
+        // Some file systems (NFS, FUSE) report a delayed write error only when
+        // a descriptor of the file is closed, and an unnamed file cannot be
+        // linked once its last descriptor is gone: closing a duplicate first
+        // reports the error while nothing is named yet.
+        if (m_closeReportsErrors) {
+            const int duplicate = ::dup(m_fd.get());
+            if (duplicate < 0 || m_calls.close(duplicate) != 0)
+                fail(errno);
+        }
         if (linkUnnamed()) {
             // Linked under the final name, which was free: if the last close
             // still fails, take the name back.

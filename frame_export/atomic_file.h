@@ -40,6 +40,7 @@ class AtomicFile {
     std::string m_temporary; // the temporary name while there is one
     FileDescriptor m_fd;
     bool m_unnamed = false;
+    bool m_closeReportsErrors = true; // the file system may report a write error at close
 };
 
 } // namespace tessarine

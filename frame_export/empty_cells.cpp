@@ -16,7 +16,7 @@ std::uint32_t scaledInto(std::uint32_t mask, std::uint8_t value)
     return std::uint32_t((std::uint64_t(value) * max + 127) / 255) << shift;
 }
 
-std::uint32_t packedAt(const std::uint8_t* row, int bpp, std::int32_t x)
+inline std::uint32_t packedAt(const std::uint8_t* row, int bpp, std::int32_t x)
 {
     switch (bpp) {
     case 16:
@@ -30,6 +30,16 @@ std::uint32_t packedAt(const std::uint8_t* row, int bpp, std::int32_t x)
         return std::uint32_t(p[0] | (p[1] << 8) | (p[2] << 16)) | (std::uint32_t(p[3]) << 24);
     }
     }
+}
+
+template <int bpp>
+bool packedRowMatches(const std::uint8_t* row, std::int32_t from, std::int32_t to, std::uint32_t mask,
+                      std::uint32_t target)
+{
+    std::uint32_t differs = 0;
+    for (std::int32_t x = from; x < to; ++x)
+        differs |= (packedAt(row, bpp, x) & mask) ^ target;
+    return differs == 0;
 }
 
 std::uint32_t indexAt(const std::uint8_t* row, int bpp, std::int32_t x)
@@ -74,17 +84,23 @@ EmptyCellTest::EmptyCellTest(const Bitmap& sheet, std::optional<Rgb> colour) : m
 
 bool EmptyCellTest::rowIsEmpty(const std::uint8_t* row, std::int32_t from, std::int32_t to) const
 {
+    // A whole row is tested at a time, without a branch per pixel, so that
+    // the compiler can test many pixels at once; the cell stops at the first
+    // row that is not empty.
     const int bpp = m_sheet.format().bitsPerPixel;
     switch (bpp) {
-    case 8:
-        return std::all_of(row + from, row + to, [&](std::uint8_t v) { return m_emptyEntry[v]; });
-    case 16:
-    case 24:
-    case 32:
+    case 8: {
+        bool empty = true;
         for (std::int32_t x = from; x < to; ++x)
-            if ((packedAt(row, bpp, x) & m_mask) != m_target)
-                return false;
-        return true;
+            empty &= m_emptyEntry[row[x]];
+        return empty;
+    }
+    case 16:
+        return packedRowMatches<16>(row, from, to, m_mask, m_target);
+    case 24:
+        return packedRowMatches<24>(row, from, to, m_mask, m_target);
+    case 32:
+        return packedRowMatches<32>(row, from, to, m_mask, m_target);
     default:
         for (std::int32_t x = from; x < to; ++x)
             if (!m_emptyEntry[indexAt(row, bpp, x)])

@@ -1,8 +1,10 @@
 // A whole break run of a tiny decoded image into a temporary folder: the
 // first four bytes give the frame size (and, above it, a frame count to ask
-// for), the rest is the BMP file. Every frame written must read back as its
-// rectangle of the source.
+// for, or with the top bit of the height a sheet layout drawn from the same
+// bytes), the rest is the BMP file. Every frame written must read back as its
+// rectangle of the source, and no frame may be of an empty cell.
 #include "frame_export/break_bitmap.h"
+#include "frame_export/empty_cells.h"
 #include "graphics/bmp.h"
 #include "graphics/error.h"
 #include "graphics/file_bytes.h"
@@ -63,7 +65,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.frameHeight = std::uint16_t(heightField % 80);
     settings.firstIndex = 0;
     settings.nameTemplate = (folder / "f#####.bmp").string();
-    settings.count = (widthField / 80) % 64;
+    if (heightField & 0x8000) {
+        // A layout: offset, gap and flags from the fields' upper bits.
+        tessarine::SheetLayout layout;
+        layout.offsetX = (widthField / 80) % 8;
+        layout.offsetY = (heightField / 80) % 8;
+        layout.gapX = (widthField >> 9) % 4;
+        layout.gapY = (heightField >> 9) % 4;
+        layout.order = widthField & 0x800 ? tessarine::CellOrder::columns : tessarine::CellOrder::rows;
+        layout.partial = widthField & 0x1000 ? tessarine::PartialCells::keep : tessarine::PartialCells::drop;
+        layout.skipEmpty = widthField & 0x2000;
+        layout.keepNumbers = widthField & 0x4000;
+        if (widthField & 0x8000)
+            layout.emptyColour = tessarine::Rgb{255, 255, 255};
+        settings.layout = layout;
+    } else {
+        settings.count = (widthField / 80) % 64;
+    }
     tessarine::NoProgress progress;
     tessarine::BreakPlan plan;
     try {
@@ -72,7 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     tessarine::FrameNames names(settings.nameTemplate);
+    const bool skipping = settings.layout && settings.layout->skipEmpty;
+    const tessarine::EmptyCellTest empty(source, skipping ? settings.layout->emptyColour : std::nullopt);
     for (tessarine::FrameScan scan(plan); !scan.done(); scan.advance()) {
+        if (scan.x() >= source.width() || scan.y() >= source.height() ||
+            (skipping && empty.isEmpty(scan.x(), scan.y(), plan.frameWidth, plan.frameHeight)))
+            std::abort();
         const tessarine::Bitmap frame =
             tessarine::readBmp(tessarine::readFileBytes(names.name(scan.number())));
         for (std::int32_t y = 0; y < plan.frameHeight; ++y)

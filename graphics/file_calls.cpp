@@ -1,5 +1,7 @@
 #include "graphics/file_calls.h"
 
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace tessarine {
@@ -12,6 +14,25 @@ ssize_t FileCalls::writev(int fd, const iovec* vectors, int count)
 int FileCalls::close(int fd)
 {
     return ::close(fd);
+}
+
+bool FileCalls::closeMayReportWriteErrors(int fd)
+{
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0)
+        return true;
+    // Local disk and memory file systems report write errors from the write
+    // or from writeback, never from close.
+    switch (info.f_type) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return false;
+    default:
+        return true;
+    }
 }
 
 FileCalls& FileCalls::system()

@@ -13,6 +13,9 @@ class FileCalls {
     virtual ~FileCalls() = default;
     virtual ssize_t writev(int fd, const iovec* vectors, int count);
     virtual int close(int fd);
+    // Whether the file system of `fd` may report a write error only when the
+    // file is closed (NFS, FUSE), rather than from the write or writeback.
+    virtual bool closeMayReportWriteErrors(int fd);
 
     static FileCalls& system();
 };

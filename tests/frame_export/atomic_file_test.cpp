@@ -18,10 +18,11 @@ namespace tessarine {
 namespace {
 
 // Fails the n-th close (1-based) with EIO, as a delayed write error on NFS or
-// a full quota shows itself; the descriptor is closed all the same.
+// FUSE shows itself; the descriptor is closed all the same.
 class FailingClose : public FileCalls {
   public:
     explicit FailingClose(int failAt) : m_failAt(failAt) {}
+    bool closeMayReportWriteErrors(int) override { return true; }
     int close(int fd) override
     {
         const int result = ::close(fd);

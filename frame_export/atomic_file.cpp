@@ -58,15 +58,18 @@ bool linkDescriptor(int fd, const std::string& name)
 
 } // namespace
 
-AtomicFile::AtomicFile(const std::string& path) : AtomicFile(path, FileCalls::system()) {}
+AtomicFile::AtomicFile(const std::string& path)
+    : AtomicFile(path, FileCalls::system(), FileCalls::system().closeMayReportWriteErrors(folderOf(path)))
+{
+}
 
-AtomicFile::AtomicFile(const std::string& path, FileCalls& calls) : m_calls(calls), m_path(path)
+AtomicFile::AtomicFile(const std::string& path, FileCalls& calls, bool closeMayReportErrors)
+    : m_calls(calls), m_path(path), m_closeReportsErrors(closeMayReportErrors)
 {
     if (procLinks) {
         m_fd = FileDescriptor(::open(folderOf(m_path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
         if (m_fd.isOpen()) {
             m_unnamed = true;
-            m_closeReportsErrors = m_calls.closeMayReportWriteErrors(m_fd.get());
             return;
         }
         if (unnamedFilesUsable(errno))

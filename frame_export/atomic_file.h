@@ -18,7 +18,9 @@ class AtomicFile {
   public:
     // Throws Failure "Cannot create file ..." when the file cannot be made.
     explicit AtomicFile(const std::string& path);
-    AtomicFile(const std::string& path, FileCalls& calls);
+    // `closeMayReportErrors` says whether the folder's file system may report
+    // a write error only at close (FileCalls::closeMayReportWriteErrors).
+    AtomicFile(const std::string& path, FileCalls& calls, bool closeMayReportErrors);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile();
@@ -37,10 +39,10 @@ class AtomicFile {
 
     FileCalls& m_calls;
     std::string m_path;
+    bool m_closeReportsErrors;
     std::string m_temporary; // the temporary name while there is one
     FileDescriptor m_fd;
     bool m_unnamed = false;
-    bool m_closeReportsErrors = true; // the file system may report a write error at close
 };
 
 } // namespace tessarine

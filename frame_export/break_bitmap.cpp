@@ -1,6 +1,7 @@
 #include "frame_export/break_bitmap.h"
 
 #include "frame_export/atomic_file.h"
+#include "frame_export/folder_of.h"
 #include "graphics/bmp.h"
 #include "graphics/file_calls.h"
 
@@ -8,12 +9,22 @@
 
 namespace tessarine {
 
-void SaveFrame(const Bitmap& frame, FrameNames& nameTemplate, std::uint16_t index,
-               std::vector<std::uint8_t>& scratch)
+bool FrameFiles::closeMayReportWriteErrors(const std::string& folder)
 {
-    AtomicFile file(nameTemplate.name(index));
+    // Frames mostly go to one folder, whose file system is asked once.
+    if (m_folder.empty() || folder != m_folder) {
+        m_closeMayReportWriteErrors = FileCalls::system().closeMayReportWriteErrors(folder);
+        m_folder = folder;
+    }
+    return m_closeMayReportWriteErrors;
+}
+
+void SaveFrame(const Bitmap& frame, FrameNames& nameTemplate, std::uint16_t index, FrameFiles& files)
+{
+    const std::string& path = nameTemplate.name(index);
+    AtomicFile file(path, FileCalls::system(), files.closeMayReportWriteErrors(folderOf(path)));
     try {
-        writeBmp(frame, file.descriptor(), scratch, FileCalls::system());
+        writeBmp(frame, file.descriptor(), files.bytes, FileCalls::system());
     } catch (const std::system_error& e) {
         file.fail(e.code().value());
     }
@@ -28,11 +39,11 @@ BreakPlan BreakBitmap(const Bitmap& source, const BreakSettings& settings, Progr
     frame.fillWhite();
     progress.setMinimum(0);
     progress.setMaximum(int(plan.count));
-    std::vector<std::uint8_t> fileBytes;
+    FrameFiles files;
     for (FrameScan scan(plan); !scan.done(); scan.advance()) {
         progress.setPosition(int(scan.index()) + 1);
         frame.copyFrom(source, scan.x(), scan.y());
-        SaveFrame(frame, names, scan.number(), fileBytes);
+        SaveFrame(frame, names, scan.number(), files);
     }
     return plan;
 }

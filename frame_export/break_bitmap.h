@@ -7,18 +7,29 @@
 #include "graphics/bitmap.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tessarine {
 
 class FileCalls;
 
+// What writing a run's frames keeps from frame to frame: one buffer for a
+// file's bytes, and what the file system of the folder written last says.
+class FrameFiles {
+  public:
+    std::vector<std::uint8_t> bytes;
+    bool closeMayReportWriteErrors(const std::string& folder);
+
+  private:
+    std::string m_folder;
+    bool m_closeMayReportWriteErrors = true;
+};
+
 // Writes `frame` as a BMP file named by the template's name for `index`,
-// replacing any file of that name only once the new one is complete. `scratch`
-// holds the file's bytes and is reused from frame to frame. Throws Failure
-// "Cannot create file ..." when it cannot.
-void SaveFrame(const Bitmap& frame, FrameNames& nameTemplate, std::uint16_t index,
-               std::vector<std::uint8_t>& scratch);
+// replacing any file of that name only once the new one is complete. Throws
+// Failure "Cannot create file ..." when it cannot.
+void SaveFrame(const Bitmap& frame, FrameNames& nameTemplate, std::uint16_t index, FrameFiles& files);
 
 // Cuts `source` into frames as planBreak plans them and saves each, numbered
 // from the first index (wrapping at 65536), moving the progress to k + 1 for

@@ -16,10 +16,10 @@ int FileCalls::close(int fd)
     return ::close(fd);
 }
 
-bool FileCalls::closeMayReportWriteErrors(int fd)
+bool FileCalls::closeMayReportWriteErrors(const std::string& folder)
 {
     struct statfs info {};
-    if (::fstatfs(fd, &info) != 0)
+    if (::statfs(folder.c_str(), &info) != 0)
         return true;
     // Local disk and memory file systems report write errors from the write
     // or from writeback, never from close.

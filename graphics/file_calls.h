@@ -3,6 +3,8 @@
 #include <sys/types.h>
 #include <sys/uio.h>
 
+#include <string>
+
 namespace tessarine {
 
 // The system calls that a written file's bytes pass through, as the system
@@ -13,9 +15,9 @@ class FileCalls {
     virtual ~FileCalls() = default;
     virtual ssize_t writev(int fd, const iovec* vectors, int count);
     virtual int close(int fd);
-    // Whether the file system of `fd` may report a write error only when the
-    // file is closed (NFS, FUSE), rather than from the write or writeback.
-    virtual bool closeMayReportWriteErrors(int fd);
+    // Whether the file system of `folder` may report a write error only when
+    // a file is closed (NFS, FUSE), rather than from the write or writeback.
+    virtual bool closeMayReportWriteErrors(const std::string& folder);
 
     static FileCalls& system();
 };

@@ -22,7 +22,6 @@ namespace {
 class FailingClose : public FileCalls {
   public:
     explicit FailingClose(int failAt) : m_failAt(failAt) {}
-    bool closeMayReportWriteErrors(int) override { return true; }
     int close(int fd) override
     {
         const int result = ::close(fd);
@@ -68,7 +67,7 @@ TEST(AtomicFile, AFailedCloseNamesNothingAndKeepsTheEarlierFile)
             std::ofstream(path) << "earlier";
         FailingClose calls(c.failingClose);
         {
-            AtomicFile file(path.string(), calls);
+            AtomicFile file(path.string(), calls, true);
             writeText(file.descriptor(), "new frame");
             try {
                 file.commit();

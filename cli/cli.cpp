@@ -7,6 +7,7 @@
 #include "frame_export/messages.h"
 #include "graphics/error.h"
 #include "graphics/picture.h"
+#include "graphics/png.h"
 
 #include <CLI/CLI.hpp>
 
@@ -44,6 +45,8 @@ struct Options {
     bool destinationGiven = false;
     bool patternGiven = false;
     LayoutOptions layout;
+    std::string format;
+    int compression = defaultPngCompression;
 };
 
 // Parses the arguments; an exit status instead when the run ends here (help,
@@ -51,7 +54,8 @@ struct Options {
 std::optional<int> parse(const std::vector<std::string>& args, Options& options, std::ostream& out,
                          std::ostream& err)
 {
-    CLI::App app("Cuts a BMP sprite sheet into frames and writes each as a numbered BMP file.", programName);
+    CLI::App app("Cuts a BMP or PNG sprite sheet into frames and writes each as a numbered BMP or PNG file.",
+                 programName);
     app.formatter(std::make_shared<HelpFormatter>());
     app.set_version_flag("--version", std::string(programName) + " " + TESSARINE_VERSION);
     const auto* width = app.add_option("-W,--width", options.frameWidth,
@@ -77,7 +81,17 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
                  "print one line per frame, INDEX<TAB>X<TAB>Y<TAB>FILE, and write nothing");
     app.add_flag("-q,--quiet", options.quiet, "no progress bar and no summary");
     options.layout.addTo(app);
-    app.add_option("SOURCE", options.source, "the sprite sheet, a BMP file")->required()->option_text(" ");
+    app.add_option("--format", options.format, "the frames' file format (default: the source's)")
+        ->check(CLI::IsMember({"bmp", "png"}))
+        ->option_text("bmp|png");
+    app.add_option("--compression", options.compression,
+                   "zlib level of PNG frames, 0..9: higher is smaller and slower (default: 1)")
+        ->check(CLI::Range(0, 9))
+        ->option_text("N");
+    app.add_option("SOURCE", options.source,
+                   "the sprite sheet, a BMP or PNG file (told apart by their content)")
+        ->required()
+        ->option_text(" ");
 
     // CLI11 takes the arguments last first, without the program name.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -159,7 +173,7 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
 {
     Bitmap source;
     try {
-        source = loadPicture(options.source);
+        source = loadSheet(options.source);
     } catch (const LoadError& e) {
         err << programName << ": " << messages::cannotReadSource(options.source, e.what()) << '\n';
         return 1;
@@ -173,15 +187,19 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
     try {
         BreakSettings settings;
         settings.firstIndex = std::uint16_t(options.firstIndex);
+        const bool png = options.format.empty() ? source.format().isPng() : options.format == "png";
+        settings.fileFormat = png ? FrameFileFormat::png : FrameFileFormat::bmp;
+        settings.compression = options.compression;
+        const char* extension = png ? ".png" : ".bmp";
         fillFrameSize(source, options, settings);
         if (options.dryRun) {
-            settings.nameTemplate = buildNameTemplate(options.destination, options.pattern);
+            settings.nameTemplate = buildNameTemplate(options.destination, options.pattern, extension);
             const BreakPlan plan = dryRun(source, options, settings, out);
             if (!options.quiet)
                 noteUnusedPixels(plan, err);
             return 0;
         }
-        settings.nameTemplate = prepareBreak(options.destination, options.pattern);
+        settings.nameTemplate = prepareBreak(options.destination, options.pattern, extension);
         NoProgress silent;
         std::optional<TerminalProgress> bar;
         if (errIsTerminal && !options.quiet)

@@ -4,6 +4,7 @@
 #include "frame_export/folder_of.h"
 #include "graphics/bmp.h"
 #include "graphics/file_calls.h"
+#include "graphics/png.h"
 
 #include <system_error>
 
@@ -24,7 +25,10 @@ void SaveFrame(const Bitmap& frame, FrameNames& nameTemplate, std::uint16_t inde
     const std::string& path = nameTemplate.name(index);
     AtomicFile file(path, FileCalls::system(), files.closeMayReportWriteErrors(folderOf(path)));
     try {
-        writeBmp(frame, file.descriptor(), files.bytes, FileCalls::system());
+        if (files.format() == FrameFileFormat::png)
+            writePng(frame, files.compression(), file.descriptor(), files.bytes, FileCalls::system());
+        else
+            writeBmp(frame, file.descriptor(), files.bytes, FileCalls::system());
     } catch (const std::system_error& e) {
         file.fail(e.code().value());
     }
@@ -34,15 +38,29 @@ void SaveFrame(const Bitmap& frame, FrameNames& nameTemplate, std::uint16_t inde
 BreakPlan BreakBitmap(const Bitmap& source, const BreakSettings& settings, ProgressSink& progress)
 {
     const BreakPlan plan = planBreak(source, settings);
-    FrameNames names(settings.nameTemplate);
-    Bitmap frame(plan.frameWidth, plan.frameHeight, source.format(), source.colourTable());
-    frame.fillWhite();
+    const FrameLayout layout = frameLayoutFor(source, settings.fileFormat);
+    // Frames are cut in the sheet's layout, and converted where the file
+    // format needs another.
+    Bitmap cut = layout.sameBytes
+                     ? Bitmap(plan.frameWidth, plan.frameHeight, layout.format, layout.colourTable)
+                     : Bitmap(plan.frameWidth, plan.frameHeight, source.format(), source.colourTable());
+    cut.setPngChunks(source.pngChunks());
+    cut.fillWhite();
+    Bitmap converted;
+    if (!layout.sameBytes) {
+        converted = Bitmap(plan.frameWidth, plan.frameHeight, layout.format, layout.colourTable);
+        converted.setPngChunks(source.pngChunks());
+    }
+    const Bitmap& frame = layout.sameBytes ? cut : converted;
     progress.setMinimum(0);
     progress.setMaximum(int(plan.count));
-    FrameFiles files;
+    FrameNames names(settings.nameTemplate);
+    FrameFiles files(settings.fileFormat, settings.compression);
     for (FrameScan scan(plan); !scan.done(); scan.advance()) {
         progress.setPosition(int(scan.index()) + 1);
-        frame.copyFrom(source, scan.x(), scan.y());
+        cut.copyFrom(source, scan.x(), scan.y());
+        if (!layout.sameBytes)
+            convertFrame(cut, converted);
         SaveFrame(frame, names, scan.number(), files);
     }
     return plan;

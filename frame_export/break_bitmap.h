@@ -14,24 +14,31 @@ namespace tessarine {
 
 class FileCalls;
 
-// What writing a run's frames keeps from frame to frame: one buffer for a
-// file's bytes, and what the file system of the folder written last says.
+// What writing a run's frames keeps from frame to frame: their file format,
+// one buffer for a file's bytes, and what the file system of the folder
+// written last says.
 class FrameFiles {
   public:
+    FrameFiles(FrameFileFormat format, int compression) : m_format(format), m_compression(compression) {}
+    FrameFileFormat format() const { return m_format; }
+    int compression() const { return m_compression; }
     std::vector<std::uint8_t> bytes;
     bool closeMayReportWriteErrors(const std::string& folder);
 
   private:
+    FrameFileFormat m_format;
+    int m_compression;
     std::string m_folder;
     bool m_closeMayReportWriteErrors = true;
 };
 
-// Writes `frame` as a BMP file named by the template's name for `index`,
+// Writes `frame` as a BMP or PNG file named by the template's name for `index`,
 // replacing any file of that name only once the new one is complete. Throws
 // Failure "Cannot create file ..." when it cannot.
 void SaveFrame(const Bitmap& frame, FrameNames& nameTemplate, std::uint16_t index, FrameFiles& files);
 
-// Cuts `source` into frames as planBreak plans them and saves each, numbered
+// Cuts `source` into frames as planBreak plans them and saves each in the
+// frame layout of the settings' file format (frame_format.h), numbered
 // from the first index (wrapping at 65536), moving the progress to k + 1 for
 // the k-th frame before it is written. Pixels past the source's edge are
 // white. Returns the plan it wrote. Throws Refusal for settings that make no

@@ -37,12 +37,13 @@ bool CanWriteFile(const std::string& fileName)
     return ::access(folderOf(fileName).c_str(), W_OK | X_OK) == 0;
 }
 
-std::string buildNameTemplate(const std::string& destination, const std::string& pattern)
+std::string buildNameTemplate(const std::string& destination, const std::string& pattern,
+                              const char* extension)
 {
     std::string nameTemplate = destination;
     if (nameTemplate.empty() || nameTemplate.back() != '/')
         nameTemplate += '/';
-    return nameTemplate + pattern + ".bmp";
+    return nameTemplate + pattern + extension;
 }
 
 void requireDestination(const std::string& destination)
@@ -51,13 +52,13 @@ void requireDestination(const std::string& destination)
         throw Failure(messages::unableToCreateDirectory);
 }
 
-std::string prepareBreak(const std::string& destination, const std::string& pattern)
+std::string prepareBreak(const std::string& destination, const std::string& pattern, const char* extension)
 {
     requireDestination(destination);
     // A failure here shows in the probe below, with the template named.
     std::error_code ignored;
     std::filesystem::create_directories(destination, ignored);
-    const std::string nameTemplate = buildNameTemplate(destination, pattern);
+    const std::string nameTemplate = buildNameTemplate(destination, pattern, extension);
     if (!CanWriteFile(nameTemplate))
         throw Refusal(messages::destinationNotWritable(nameTemplate));
     return nameTemplate;

@@ -18,8 +18,10 @@ SourceDefaults defaultsFor(const std::string& sourcePath);
 bool CanWriteFile(const std::string& fileName);
 
 // The destination, a '/' where it does not end in one, the pattern as typed
-// and ".bmp": the template every frame's name is expanded from.
-std::string buildNameTemplate(const std::string& destination, const std::string& pattern);
+// and the extension (".bmp", or ".png" for PNG frames): the template every
+// frame's name is expanded from.
+std::string buildNameTemplate(const std::string& destination, const std::string& pattern,
+                              const char* extension = ".bmp");
 
 // Throws Failure "Unable to create directory" for an empty destination, which
 // no directory can be made of.
@@ -30,6 +32,7 @@ void requireDestination(const std::string& destination);
 // it. Returns the template. Throws Failure "Unable to create directory" for an
 // empty destination and Refusal "Destination directory is not writable!..."
 // when the probe fails.
-std::string prepareBreak(const std::string& destination, const std::string& pattern);
+std::string prepareBreak(const std::string& destination, const std::string& pattern,
+                         const char* extension = ".bmp");
 
 } // namespace tessarine

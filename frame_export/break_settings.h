@@ -1,6 +1,8 @@
 #pragma once
 
+#include "frame_export/frame_format.h"
 #include "frame_export/sheet_layout.h"
+#include "graphics/png.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +23,10 @@ struct BreakSettings {
     std::uint32_t count = 0;
     // How the sheet is divided into cells; none keeps the classic rule.
     std::optional<SheetLayout> layout;
+    // The frames' file format, named by the template's extension, and the
+    // zlib level of PNG frames.
+    FrameFileFormat fileFormat = FrameFileFormat::bmp;
+    int compression = defaultPngCompression;
 };
 
 } // namespace tessarine

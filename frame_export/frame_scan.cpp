@@ -2,6 +2,7 @@
 
 #include "frame_export/empty_cells.h"
 #include "frame_export/frame_file_name.h"
+#include "frame_export/frame_format.h"
 #include "frame_export/messages.h"
 #include "graphics/error.h"
 
@@ -120,6 +121,8 @@ BreakPlan plan(const Bitmap* sheet, std::int32_t width, std::int32_t height, con
 {
     if (settings.frameWidth == 0 || settings.frameHeight == 0)
         throw Refusal(messages::zeroFrameSize);
+    if (sheet)
+        frameLayoutFor(*sheet, settings.fileFormat); // refuses a file format that cannot hold the pixels
     BreakPlan plan;
     plan.width = width;
     plan.height = height;

@@ -68,7 +68,8 @@ struct BreakPlan {
 // Checks the settings against the sheet and works out the frames: the one
 // plan that the run, the dry run and the window's overlay all follow. Throws
 // Refusal for a frame side of 0, for no frames, for a grid that does not fit,
-// for a sheet whose every cell is empty, for a count above the one the sizes
+// for a sheet whose every cell is empty, for a file format that cannot hold
+// the sheet's pixels, for a count above the one the sizes
 // give, for more than 65536 frames (or cells, where numbers are kept), and for
 // more than one frame when the name template has no number slot (they would
 // overwrite each other).

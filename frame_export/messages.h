@@ -20,6 +20,8 @@ inline std::string tooManyFrames(std::int64_t count)
            " frames, and one run can number at most 65536.";
 }
 
+inline constexpr const char* sixteenBitChannels =
+    "This sheet has 16-bit channels, which a BMP frame cannot hold; write PNG frames (--format png).";
 inline constexpr const char* everyCellEmpty =
     "Every cell of this sheet is empty, so there is nothing to write.";
 

@@ -30,6 +30,29 @@ PixelFormat PixelFormat::xrgb32()
     return masked(32, 0xFF0000, 0x00FF00, 0x0000FF);
 }
 
+int PixelFormat::sampleCount() const
+{
+    switch (samples) {
+    case Samples::greyAlpha:
+        return 2;
+    case Samples::rgb:
+        return 3;
+    case Samples::rgba:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+PixelFormat PixelFormat::png(Samples samples, int bitDepth)
+{
+    PixelFormat format;
+    format.samples = samples;
+    format.bitsPerPixel = bitDepth;
+    format.bitsPerPixel = bitDepth * format.sampleCount();
+    return format;
+}
+
 PixelFormat PixelFormat::masked(int bitsPerPixel, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
                                 std::uint32_t alpha)
 {
@@ -67,7 +90,7 @@ void storePixel(std::uint8_t* r, int bpp, std::int32_t x, std::uint32_t value)
         const std::size_t bit = std::size_t(x) * bpp;
         const int shift = 8 - bpp - int(bit % 8);
         const std::uint8_t mask = std::uint8_t(((1u << bpp) - 1) << shift);
-        r[bit / 8] = std::uint8_t((r[bit / 8] & ~mask) | ((value << shift) & mask));
+        r[bit / 8] = std::uint8_t((r[bit / 8] & ~mask) | ((unsigned(value) << shift) & mask));
         return;
     }
     const int bytes = bpp / 8;
@@ -96,7 +119,7 @@ Bitmap::Bitmap(std::int32_t width, std::int32_t height, PixelFormat format,
 void Bitmap::buildWhiteRow()
 {
     m_whiteRow.assign(m_stride, 0);
-    const std::uint32_t white = whiteValue();
+    const std::uint64_t white = whiteValue();
     for (std::int32_t x = 0; x < m_width; ++x)
         storePixel(m_whiteRow.data(), m_format.bitsPerPixel, x, white);
 }
@@ -120,6 +143,22 @@ Bitmap Bitmap::adopt(std::int32_t width, std::int32_t height, PixelFormat format
     return bitmap;
 }
 
+Bitmap Bitmap::adoptRows(std::int32_t width, std::int32_t height, PixelFormat format,
+                         std::vector<ColourEntry> colourTable, ByteBuffer storage, std::size_t stride)
+{
+    Bitmap bitmap;
+    bitmap.m_width = width;
+    bitmap.m_height = height;
+    bitmap.m_format = format;
+    bitmap.m_colourTable = std::move(colourTable);
+    bitmap.m_stride = stride;
+    assert(stride >= bitmap.rowBytes() && stride * std::size_t(height) <= storage.size());
+    bitmap.m_pixels = std::move(storage);
+    bitmap.m_step = std::ptrdiff_t(stride);
+    bitmap.buildWhiteRow();
+    return bitmap;
+}
+
 bool Bitmap::operator==(const Bitmap& other) const
 {
     if (m_width != other.m_width || m_height != other.m_height || m_format != other.m_format ||
@@ -136,23 +175,29 @@ std::size_t Bitmap::rowBytes() const
     return (std::size_t(m_width) * std::size_t(m_format.bitsPerPixel) + 7) / 8;
 }
 
-std::uint32_t Bitmap::pixel(std::int32_t x, std::int32_t y) const
+std::uint64_t Bitmap::pixel(std::int32_t x, std::int32_t y) const
 {
     assert(x >= 0 && x < m_width && y >= 0 && y < m_height);
     return loadPixel(row(y), m_format.bitsPerPixel, x);
 }
 
-void Bitmap::setPixel(std::int32_t x, std::int32_t y, std::uint32_t value)
+void Bitmap::setPixel(std::int32_t x, std::int32_t y, std::uint64_t value)
 {
     assert(x >= 0 && x < m_width && y >= 0 && y < m_height);
     storePixel(row(y), m_format.bitsPerPixel, x, value);
 }
 
-std::uint32_t Bitmap::whiteValue() const
+std::uint64_t Bitmap::whiteValue() const
 {
-    if (!m_format.isIndexed())
-        return m_format.redMask | m_format.greenMask | m_format.blueMask;
-    std::uint32_t best = 0;
+    if (!m_format.isIndexed()) {
+        if (!m_format.isPng())
+            return m_format.redMask | m_format.greenMask | m_format.blueMask;
+        // Every colour sample at its maximum, the alpha sample (the last) 0.
+        const int colourBits =
+            m_format.hasAlpha() ? m_format.bitsPerPixel - m_format.bitDepth() : m_format.bitsPerPixel;
+        return colourBits >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << colourBits) - 1;
+    }
+    std::uint64_t best = 0;
     int bestDistance = std::numeric_limits<int>::max();
     for (std::size_t i = 0; i < m_colourTable.size(); ++i) {
         const ColourEntry& c = m_colourTable[i];
@@ -160,7 +205,7 @@ std::uint32_t Bitmap::whiteValue() const
         const int distance = dr * dr + dg * dg + db * db;
         if (distance < bestDistance) {
             bestDistance = distance;
-            best = std::uint32_t(i);
+            best = i;
         }
     }
     return best;
@@ -193,7 +238,9 @@ void Bitmap::fillWhite()
 
 void Bitmap::copyFrom(const Bitmap& source, std::int64_t x, std::int64_t y)
 {
-    assert(source.m_format == m_format);
+    // The same bytes may be read under another format's name (a PNG palette as
+    // a BMP colour table, say), so only the pixel size has to agree.
+    assert(source.m_format.bitsPerPixel == m_format.bitsPerPixel);
     assert(x >= 0 && y >= 0);
     const int bpp = m_format.bitsPerPixel;
     const std::int32_t columns =

@@ -2,25 +2,48 @@
 
 #include "graphics/byte_buffer.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tessarine {
 
-// How a pixel is stored. Indexed formats (1, 2, 4 and 8 bits) use the colour
-// table; 16 and 32-bit pixels are little-endian words split by the masks;
-// 24-bit pixels are blue, green, red bytes.
+// What a pixel's bits hold: a BMP pixel, or the samples of a PNG pixel as the
+// PNG file stores them (big-endian 16-bit samples; samples below 8 bits packed
+// from the high bit down, as BMP indices are).
+enum class Samples : std::uint8_t { bmp, grey, greyAlpha, rgb, rgba, palette };
+
+// How a pixel is stored. Indexed BMP formats (1, 2, 4 and 8 bits) and PNG
+// palettes use the colour table; 16 and 32-bit BMP pixels are little-endian
+// words split by the masks; 24-bit BMP pixels are blue, green, red bytes.
 struct PixelFormat {
     int bitsPerPixel = 24;
     std::uint32_t redMask = 0;
     std::uint32_t greenMask = 0;
     std::uint32_t blueMask = 0;
     std::uint32_t alphaMask = 0;
+    Samples samples = Samples::bmp;
 
-    bool isIndexed() const { return bitsPerPixel <= 8; }
-    bool hasAlpha() const { return alphaMask != 0; }
+    bool isPng() const { return samples != Samples::bmp; }
+    bool isIndexed() const
+    {
+        return samples == Samples::palette || (samples == Samples::bmp && bitsPerPixel <= 8);
+    }
+    // An alpha mask or an alpha sample; a colour table's alpha counts apart.
+    bool hasAlpha() const
+    {
+        return alphaMask != 0 || samples == Samples::greyAlpha || samples == Samples::rgba;
+    }
+    // Samples in a PNG pixel, and the bits of each.
+    int sampleCount() const;
+    int bitDepth() const { return bitsPerPixel / sampleCount(); }
     bool operator==(const PixelFormat&) const = default;
+
+    static PixelFormat png(Samples samples, int bitDepth);
 
     static PixelFormat indexed(int bitsPerPixel);
     static PixelFormat rgb555();
@@ -34,7 +57,26 @@ struct ColourEntry {
     std::uint8_t blue = 0;
     std::uint8_t green = 0;
     std::uint8_t red = 0;
+    std::uint8_t alpha = 255; // from a PNG's tRNS chunk
     bool operator==(const ColourEntry&) const = default;
+};
+
+// What a PNG sheet says beyond its pixels that its frames keep: the colour
+// space, the pixel density and, for grey and RGB pixels, the one colour that
+// is transparent. Values are as the chunks store them.
+struct PngChunks {
+    std::optional<std::array<std::uint16_t, 3>> transparentColour; // grey in [0]
+    std::optional<std::uint32_t> gamma;                            // gAMA: gamma x 100000
+    std::optional<std::array<std::uint32_t, 8>> chromaticities;    // cHRM: white, red, green, blue x, y
+    std::optional<std::uint8_t> srgbIntent;                        // sRGB
+    std::optional<std::string> iccName;                            // iCCP: name and profile
+    std::vector<std::uint8_t> iccProfile;
+    struct Density {
+        std::uint32_t x = 0;
+        std::uint32_t y = 0;
+        std::uint8_t unit = 0;
+    };
+    std::optional<Density> density; // pHYs
 };
 
 // A picture in its file's own pixel layout, top row first. Each row takes
@@ -53,6 +95,14 @@ class Bitmap {
     static Bitmap adopt(std::int32_t width, std::int32_t height, PixelFormat format,
                         std::vector<ColourEntry> colourTable, ByteBuffer storage, std::size_t offset,
                         bool bottomUp);
+    // The same over top-down rows `stride` bytes apart from the start of
+    // `storage`, as a PNG decoder gives them.
+    static Bitmap adoptRows(std::int32_t width, std::int32_t height, PixelFormat format,
+                            std::vector<ColourEntry> colourTable, ByteBuffer storage, std::size_t stride);
+
+    // The PNG chunks the picture came with, which its frames keep.
+    const std::shared_ptr<const PngChunks>& pngChunks() const { return m_pngChunks; }
+    void setPngChunks(std::shared_ptr<const PngChunks> chunks) { m_pngChunks = std::move(chunks); }
 
     std::int32_t width() const { return m_width; }
     std::int32_t height() const { return m_height; }
@@ -66,16 +116,18 @@ class Bitmap {
     std::uint8_t* row(std::int32_t y) { return m_pixels.data() + (m_top + y * m_step); }
     const std::uint8_t* row(std::int32_t y) const { return m_pixels.data() + (m_top + y * m_step); }
 
-    // The stored value of one pixel: a colour-table index or a packed word.
-    std::uint32_t pixel(std::int32_t x, std::int32_t y) const;
-    void setPixel(std::int32_t x, std::int32_t y, std::uint32_t value);
+    // The stored value of one pixel: a colour-table index, or its bytes read
+    // as a little-endian word.
+    std::uint64_t pixel(std::int32_t x, std::int32_t y) const;
+    void setPixel(std::int32_t x, std::int32_t y, std::uint64_t value);
 
     // The value that stands for white in this format: the colour-table entry
-    // nearest to white, all colour bits set, and alpha 0 where there is alpha.
-    std::uint32_t whiteValue() const;
+    // nearest to white (by colour, whatever its alpha), all colour bits or
+    // samples at their maximum, and alpha 0 where there is alpha.
+    std::uint64_t whiteValue() const;
     void fillWhite();
 
-    // Copies the rectangle of `source` (same format) whose top-left corner is
+    // Copies the rectangle of `source` (same pixel size) whose top-left corner is
     // (x, y) and whose size is this bitmap's to this bitmap's (0, 0). Only source
     // pixels that exist are read; the part past the source's edge is white.
     void copyFrom(const Bitmap& source, std::int64_t x, std::int64_t y);
@@ -100,6 +152,7 @@ class Bitmap {
     std::ptrdiff_t m_step = 0; // from one row to the next one down
 
     std::vector<std::uint8_t> m_whiteRow;
+    std::shared_ptr<const PngChunks> m_pngChunks;
 };
 
 } // namespace tessarine

@@ -112,30 +112,6 @@ void appendRows(const Bitmap& bitmap, std::vector<std::uint8_t>& out)
         out.insert(out.end(), bitmap.row(y), bitmap.row(y) + bitmap.stride());
 }
 
-// Writes every byte of the vectors, going on after a short write or an
-// interrupted call.
-void writeAll(FileCalls& calls, int fd, iovec* vectors, int count)
-{
-    while (count > 0) {
-        const ssize_t written = calls.writev(fd, vectors, std::min(count, IOV_MAX));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::system_error(errno, std::generic_category());
-        }
-        std::size_t left = std::size_t(written);
-        while (count > 0 && left >= vectors->iov_len) {
-            left -= vectors->iov_len;
-            ++vectors;
-            --count;
-        }
-        if (count > 0) {
-            vectors->iov_base = static_cast<std::uint8_t*>(vectors->iov_base) + left;
-            vectors->iov_len -= left;
-        }
-    }
-}
-
 } // namespace
 
 void encodeBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& file)

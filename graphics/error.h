@@ -25,6 +25,12 @@ class BmpError : public LoadError {
     using LoadError::LoadError;
 };
 
+// Bytes that the PNG reader cannot decode.
+class PngError : public LoadError {
+  public:
+    using LoadError::LoadError;
+};
+
 // The program's own refusal of a setting, carrying the exact text shown to the user.
 class Refusal : public std::runtime_error {
   public:

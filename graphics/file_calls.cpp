@@ -4,6 +4,11 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <system_error>
+
 namespace tessarine {
 
 ssize_t FileCalls::writev(int fd, const iovec* vectors, int count)
@@ -39,6 +44,28 @@ FileCalls& FileCalls::system()
 {
     static FileCalls calls;
     return calls;
+}
+
+void writeAll(FileCalls& calls, int fd, iovec* vectors, int count)
+{
+    while (count > 0) {
+        const ssize_t written = calls.writev(fd, vectors, std::min(count, IOV_MAX));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(errno, std::generic_category());
+        }
+        std::size_t left = std::size_t(written);
+        while (count > 0 && left >= vectors->iov_len) {
+            left -= vectors->iov_len;
+            ++vectors;
+            --count;
+        }
+        if (count > 0) {
+            vectors->iov_base = static_cast<std::uint8_t*>(vectors->iov_base) + left;
+            vectors->iov_len -= left;
+        }
+    }
 }
 
 } // namespace tessarine

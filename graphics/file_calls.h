@@ -22,4 +22,8 @@ class FileCalls {
     static FileCalls& system();
 };
 
+// Writes every byte of the vectors through `calls`, going on after a short
+// write or an interrupted call. Throws std::system_error when a write fails.
+void writeAll(FileCalls& calls, int fd, iovec* vectors, int count);
+
 } // namespace tessarine

@@ -4,6 +4,7 @@
 #include "graphics/byte_reader.h"
 #include "graphics/error.h"
 #include "graphics/file_bytes.h"
+#include "graphics/png.h"
 
 #include <algorithm>
 #include <cctype>
@@ -64,6 +65,14 @@ Bitmap loadPicture(const std::string& path)
     if (!fits)
         throw LoadError("it is not a valid ." + extension + " file");
     return Bitmap();
+}
+
+Bitmap loadSheet(const std::string& path)
+{
+    ByteBuffer bytes = readFileBytes(path);
+    if (isPng(bytes))
+        return readPng(bytes);
+    return readBmp(std::move(bytes));
 }
 
 } // namespace tessarine

@@ -13,4 +13,9 @@ namespace tessarine {
 // LoadError with the reason (which does not name the file).
 Bitmap loadPicture(const std::string& path);
 
+// Loads a sprite sheet by what its bytes are, whatever its name: a PNG file
+// (by its signature) goes to the PNG reader, anything else to the BMP reader.
+// Throws LoadError with the reason when it cannot.
+Bitmap loadSheet(const std::string& path);
+
 } // namespace tessarine

@@ -12,7 +12,7 @@ class Channel {
           m_max(mask ? (std::uint64_t(mask) >> m_shift) : 0)
     {
     }
-    std::uint8_t scale(std::uint32_t pixel, std::uint8_t absent) const
+    std::uint8_t scale(std::uint64_t pixel, std::uint8_t absent) const
     {
         if (m_max == 0)
             return absent;
@@ -26,7 +26,55 @@ class Channel {
     std::uint64_t m_max;
 };
 
+// The n-th sample of a PNG pixel at (x, y), as stored: big-endian when 16-bit.
+std::uint32_t sampleAt(const Bitmap& bitmap, std::int32_t x, std::int32_t y, int n)
+{
+    const int depth = bitmap.format().bitDepth();
+    const std::uint8_t* row = bitmap.row(y);
+    if (depth < 8)
+        return std::uint32_t(bitmap.pixel(x, y));
+    const std::size_t at =
+        (std::size_t(x) * std::size_t(bitmap.format().sampleCount()) + std::size_t(n)) * (depth / 8);
+    return depth == 8 ? row[at] : std::uint32_t(row[at] << 8 | row[at + 1]);
+}
+
+std::uint8_t to8Bits(std::uint32_t value, int depth)
+{
+    const std::uint32_t max = (1u << depth) - 1;
+    return std::uint8_t((std::uint64_t(value) * 255 + max / 2) / max);
+}
+
 } // namespace
+
+PixelColour colourAt(const Bitmap& bitmap, std::int32_t x, std::int32_t y)
+{
+    const PixelFormat& f = bitmap.format();
+    if (f.isIndexed()) {
+        const std::uint64_t index = bitmap.pixel(x, y);
+        const auto& table = bitmap.colourTable();
+        const ColourEntry c = index < table.size() ? table[index] : ColourEntry{};
+        return {c.red, c.green, c.blue, f.isPng() ? c.alpha : std::uint8_t(255)};
+    }
+    if (!f.isPng()) {
+        const std::uint64_t v = bitmap.pixel(x, y);
+        return {Channel(f.redMask).scale(v, 0), Channel(f.greenMask).scale(v, 0),
+                Channel(f.blueMask).scale(v, 0), Channel(f.alphaMask).scale(v, 255)};
+    }
+    const int depth = f.bitDepth();
+    const bool grey = f.samples == Samples::grey || f.samples == Samples::greyAlpha;
+    const std::uint32_t r = sampleAt(bitmap, x, y, 0);
+    const std::uint32_t g = grey ? r : sampleAt(bitmap, x, y, 1);
+    const std::uint32_t b = grey ? r : sampleAt(bitmap, x, y, 2);
+    std::uint8_t alpha = 255;
+    if (f.hasAlpha()) {
+        alpha = to8Bits(sampleAt(bitmap, x, y, f.sampleCount() - 1), depth);
+    } else if (const auto& chunks = bitmap.pngChunks(); chunks && chunks->transparentColour) {
+        const auto& key = *chunks->transparentColour;
+        if (r == key[0] && (grey || (g == key[1] && b == key[2])))
+            alpha = 0;
+    }
+    return {to8Bits(r, depth), to8Bits(g, depth), to8Bits(b, depth), alpha};
+}
 
 std::vector<std::uint8_t> toRgba(const Bitmap& bitmap)
 {
@@ -40,25 +88,14 @@ RgbaPixels toRgbaSampled(const Bitmap& bitmap, std::int32_t step)
     result.height = (bitmap.height() + step - 1) / step;
     std::vector<std::uint8_t>& out = result.bytes;
     out.resize(std::size_t(result.width) * std::size_t(result.height) * 4);
-    const PixelFormat& f = bitmap.format();
-    const auto& table = bitmap.colourTable();
-    const Channel red(f.redMask), green(f.greenMask), blue(f.blueMask), alpha(f.alphaMask);
     std::uint8_t* p = out.data();
     for (std::int32_t y = 0; y < bitmap.height(); y += step) {
         for (std::int32_t x = 0; x < bitmap.width(); x += step, p += 4) {
-            const std::uint32_t v = bitmap.pixel(x, y);
-            if (f.isIndexed()) {
-                const ColourEntry c = v < table.size() ? table[v] : ColourEntry{};
-                p[0] = c.red;
-                p[1] = c.green;
-                p[2] = c.blue;
-                p[3] = 255;
-            } else {
-                p[0] = red.scale(v, 0);
-                p[1] = green.scale(v, 0);
-                p[2] = blue.scale(v, 0);
-                p[3] = alpha.scale(v, 255);
-            }
+            const PixelColour c = colourAt(bitmap, x, y);
+            p[0] = c.red;
+            p[1] = c.green;
+            p[2] = c.blue;
+            p[3] = c.alpha;
         }
     }
     return result;

@@ -7,8 +7,20 @@
 
 namespace tessarine {
 
-// The bitmap as 8-bit red, green, blue, alpha bytes, top row first. A channel
-// of n bits is scaled to 8 with rounding; a format without alpha is opaque.
+struct PixelColour {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    std::uint8_t alpha = 255;
+};
+
+// One pixel as 8-bit red, green, blue and alpha. A channel or sample of n bits
+// is scaled to 8 as (v x 255 + max / 2) / max; a format without alpha is
+// opaque, but for a PNG's transparent colour and its palette's tRNS alpha.
+PixelColour colourAt(const Bitmap& bitmap, std::int32_t x, std::int32_t y);
+
+// The bitmap as 8-bit red, green, blue, alpha bytes, top row first, each
+// pixel as colourAt gives it.
 std::vector<std::uint8_t> toRgba(const Bitmap& bitmap);
 
 // Every step-th pixel of every step-th row, as above: a small picture of a

@@ -145,6 +145,9 @@ Bitmap readPng(std::span<const std::uint8_t> file)
     const std::size_t stride = size / ihdr.height;
     ByteBuffer pixelsBuffer(size);
     check(spng_decode_image(ctx, pixelsBuffer.data(), size, SPNG_FMT_RAW, 0));
+    // Reading on to the end checks what the image data left: the last image
+    // chunk's checksum and the chunks after it.
+    check(spng_decode_chunks(ctx));
     std::shared_ptr<const PngChunks> chunks = chunksOf(ctx, samples);
     Bitmap bitmap = Bitmap::adoptRows(std::int32_t(ihdr.width), std::int32_t(ihdr.height), format,
                                       std::move(table), std::move(pixelsBuffer), stride);

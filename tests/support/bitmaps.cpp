@@ -34,20 +34,50 @@ std::vector<FormatCase> allFormats()
     };
 }
 
+std::vector<FormatCase> pngFormats()
+{
+    std::vector<ColourEntry> translucent = greyTable(13);
+    for (std::size_t i = 0; i < translucent.size(); ++i)
+        translucent[i].alpha = std::uint8_t(i * 20);
+    return {
+        {"grey1", PixelFormat::png(Samples::grey, 1), {}},
+        {"grey2", PixelFormat::png(Samples::grey, 2), {}},
+        {"grey4", PixelFormat::png(Samples::grey, 4), {}},
+        {"grey8", PixelFormat::png(Samples::grey, 8), {}},
+        {"grey16", PixelFormat::png(Samples::grey, 16), {}},
+        {"rgb8", PixelFormat::png(Samples::rgb, 8), {}},
+        {"rgb16", PixelFormat::png(Samples::rgb, 16), {}},
+        {"palette1", PixelFormat::png(Samples::palette, 1), greyTable(2)},
+        {"palette2", PixelFormat::png(Samples::palette, 2), greyTable(3)},
+        {"palette4", PixelFormat::png(Samples::palette, 4), greyTable(16)},
+        {"palette8", PixelFormat::png(Samples::palette, 8), greyTable(200)},
+        {"palette4trns", PixelFormat::png(Samples::palette, 4), translucent},
+        {"greyAlpha8", PixelFormat::png(Samples::greyAlpha, 8), {}},
+        {"greyAlpha16", PixelFormat::png(Samples::greyAlpha, 16), {}},
+        {"rgba8", PixelFormat::png(Samples::rgba, 8), {}},
+        {"rgba16", PixelFormat::png(Samples::rgba, 16), {}},
+    };
+}
+
 Bitmap patternedBitmap(std::int32_t width, std::int32_t height, const FormatCase& format, std::uint32_t seed)
 {
     Bitmap bitmap(width, height, format.format, format.colourTable);
     const PixelFormat& f = format.format;
-    const std::uint64_t all = f.bitsPerPixel == 32 ? 0xFFFFFFFFu : (std::uint64_t(1) << f.bitsPerPixel) - 1;
+    const std::uint64_t all =
+        f.bitsPerPixel >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << f.bitsPerPixel) - 1;
     std::uint32_t state = seed * 2654435761u + 12345u;
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
             state = state * 1664525u + 1013904223u;
-            std::uint32_t value = state >> 3;
+            std::uint64_t value = state >> 3;
+            if (f.bitsPerPixel > 32) {
+                state = state * 1664525u + 1013904223u;
+                value = (value << 32) | state;
+            }
             if (f.isIndexed())
-                value %= std::uint32_t(format.colourTable.size());
+                value %= format.colourTable.size();
             else
-                value &= std::uint32_t(all);
+                value &= all;
             bitmap.setPixel(x, y, value);
         }
     }

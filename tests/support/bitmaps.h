@@ -20,8 +20,11 @@ inline void PrintTo(const FormatCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// One case for each pixel format the writer keeps.
+// One case for each pixel format the BMP writer keeps.
 std::vector<FormatCase> allFormats();
+// One case for each PNG colour type and bit depth, with a palette with and
+// without tRNS alpha.
+std::vector<FormatCase> pngFormats();
 
 // A bitmap whose pixels are all different where the format allows, in range
 // for its colour table and masks, and never all white.

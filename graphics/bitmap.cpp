@@ -61,30 +61,22 @@ PixelFormat PixelFormat::masked(int bitsPerPixel, std::uint32_t red, std::uint32
 
 namespace {
 
-std::uint32_t loadPixel(const std::uint8_t* r, int bpp, std::int32_t x)
+std::uint64_t loadPixel(const std::uint8_t* r, int bpp, std::int32_t x)
 {
-    switch (bpp) {
-    case 1:
-    case 2:
-    case 4: {
+    if (bpp < 8) {
         const std::size_t bit = std::size_t(x) * bpp;
         const int shift = 8 - bpp - int(bit % 8);
         return (r[bit / 8] >> shift) & ((1u << bpp) - 1);
     }
-    case 8:
-        return r[x];
-    case 16:
-        return r[2 * x] | (r[2 * x + 1] << 8);
-    case 24:
-        return r[3 * x] | (r[3 * x + 1] << 8) | (std::uint32_t(r[3 * x + 2]) << 16);
-    default: {
-        const std::uint8_t* p = r + 4 * std::size_t(x);
-        return p[0] | (p[1] << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-    }
-    }
+    const int bytes = bpp / 8;
+    const std::uint8_t* p = r + std::size_t(x) * bytes;
+    std::uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | p[i];
+    return value;
 }
 
-void storePixel(std::uint8_t* r, int bpp, std::int32_t x, std::uint32_t value)
+void storePixel(std::uint8_t* r, int bpp, std::int32_t x, std::uint64_t value)
 {
     if (bpp < 8) {
         const std::size_t bit = std::size_t(x) * bpp;

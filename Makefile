@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 BENCH_ROUNDS ?= 3
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := bmp_reader frame_names break_run
+FUZZ_TARGETS := bmp_reader png_reader frame_names break_run
 
 # Everything the build and the tests need, from Debian's packages.
 DEBIAN_PACKAGES := cmake g++ make pkg-config libgtest-dev libpng-dev libspng-dev libcli11-dev qt6-base-dev qt6-svg-dev libqt6svg6 \
@@ -46,9 +46,9 @@ install: build
 deb: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
-# Debian's python3 with its Pillow, and ImageMagick, as the benchmark's peers.
+# Debian's python3 with its Pillow, ImageMagick and libvips, as the benchmark's peers.
 bench: build
-	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="python3 python3-pil imagemagick time"
+	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="python3 python3-pil imagemagick libvips-tools time"
 	/usr/bin/python3 bench/run.py --build $(BUILD_DIR) --rounds $(BENCH_ROUNDS)
 
 # The core and its tests under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -68,6 +68,7 @@ fuzz: deps
 	@for t in $(FUZZ_TARGETS); do \
 	    mkdir -p $(FUZZ_BUILD_DIR)/corpus/$$t $(FUZZ_BUILD_DIR)/findings/$$t; \
 	    seeds="fuzz/corpus/$$t"; [ $$t = bmp_reader ] && seeds="$$seeds tests/fixtures/bmpsuite"; \
+	    [ $$t = png_reader ] && seeds="$$seeds tests/fixtures/pngsuite tests/fixtures/png-crashers"; \
 	    $(FUZZ_BUILD_DIR)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	        -artifact_prefix=$(FUZZ_BUILD_DIR)/findings/$$t/ $(FUZZ_BUILD_DIR)/corpus/$$t $$seeds || exit 1; \
 	done

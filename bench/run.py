@@ -37,10 +37,16 @@ def clear(folder):
     os.makedirs(folder)
 
 
-def measure(title, contenders, baseline, out_dir, rounds, note=""):
-    """contenders: list of (name, argv, env). Prints one table."""
+def output_bytes(folder):
+    return sum(os.path.getsize(os.path.join(root, f)) for root, _, files in os.walk(folder) for f in files)
+
+
+def measure(title, contenders, baseline, out_dir, rounds, note="", sizes=False):
+    """contenders: list of (name, argv, env). Prints one table, with the bytes
+    each contender wrote when `sizes`."""
     times = {name: [] for name, _, _ in contenders}
     peaks = {name: 0 for name, _, _ in contenders}
+    written = {name: 0 for name, _, _ in contenders}
     for _ in range(rounds):
         for name, argv, env in contenders:
             clear(out_dir)
@@ -48,14 +54,17 @@ def measure(title, contenders, baseline, out_dir, rounds, note=""):
             seconds, rss = run_once(argv, env)
             times[name].append(seconds)
             peaks[name] = max(peaks[name], rss)
+            written[name] = output_bytes(out_dir)
     base = statistics.median(times[baseline])
     print(f"\n{title}{note}  ({rounds} rounds, ratio to {baseline})")
-    print(f"  {'contender':<18} {'median ms':>10} {'min-max ms':>17} {'ratio':>7} {'peak MiB':>9}")
+    print(f"  {'contender':<18} {'median ms':>10} {'min-max ms':>17} {'ratio':>7} {'peak MiB':>9}"
+          + (f" {'output MiB':>11}" if sizes else ""))
     for name, _, _ in contenders:
         t = times[name]
         med = statistics.median(t)
         print(f"  {name:<18} {med * 1000:>10.1f} {min(t) * 1000:>8.1f}-{max(t) * 1000:<8.1f} "
-              f"{med / base:>7.2f} {peaks[name] / 1024:>9.1f}")
+              f"{med / base:>7.2f} {peaks[name] / 1024:>9.1f}"
+              + (f" {written[name] / 2**20:>11.2f}" if sizes else ""))
     return times
 
 
@@ -136,7 +145,40 @@ def layout_suite(build, work, rounds):
     os.remove(sheet)
 
 
-SUITES = {"codec": codec_suite, "break": break_suite, "layout": layout_suite}
+PNG_SHEETS = [
+    # (name, width, height, kind, frame side)
+    ("4096x4096 RGBA 8 PNG, 64x64", 4096, 4096, "rgba", 64),
+    ("2048x2048 palette PNG, 32x32", 2048, 2048, "palette", 32),
+]
+
+
+def png_suite(build, work, rounds):
+    """PNG sheets cut into PNG frames, against Pillow, ImageMagick and libvips."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    magick_env = dict(os.environ, MAGICK_CONFIGURE_PATH=os.path.join(here, "imagemagick"))
+    out = os.path.join(work, "out")
+    for name, width, height, kind, side in PNG_SHEETS:
+        sheet = os.path.join(work, "sheet.png")
+        subprocess.run([sys.executable, os.path.join(here, "make_png_sheet.py"), str(width), str(height), str(side),
+                        kind, sheet], check=True)
+        contenders = [
+            ("tessarine-break", [os.path.join(build, "cli", "tessarine-break"), "-q", "-W", str(side), "-H", str(side),
+                                 "-p", "f_#####", "-o", out, sheet], None),
+            ("Pillow", [sys.executable, os.path.join(here, "pillow_png_break.py"), sheet, str(side), str(side), out],
+             None),
+            ("ImageMagick", ["/usr/bin/convert", sheet, "-crop", f"{side}x{side}", "+repage", "+adjoin",
+                             os.path.join(out, "f_%04d.png")], magick_env),
+            # One pyramid level of tiles without overlap is exactly the frames.
+            ("libvips dzsave", ["/usr/bin/vips", "dzsave", sheet, os.path.join(out, "tiles"), "--depth", "one",
+                                "--overlap", "0", "--tile-size", str(side), "--suffix", ".png"], None),
+        ]
+        frames = (width // side) * (height // side)
+        measure(f"{name}: {frames} PNG frames", contenders, "tessarine-break", out, rounds,
+                note=f" (sheet {os.path.getsize(sheet) / 2**20:.1f} MiB)", sizes=True)
+        os.remove(sheet)
+
+
+SUITES = {"codec": codec_suite, "break": break_suite, "layout": layout_suite, "png": png_suite}
 
 
 def main():

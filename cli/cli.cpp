@@ -85,7 +85,7 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
         ->check(CLI::IsMember({"bmp", "png"}))
         ->option_text("bmp|png");
     app.add_option("--compression", options.compression,
-                   "zlib level of PNG frames, 0..9: higher is smaller and slower (default: 1)")
+                   "zlib level of PNG frames, 0..9: higher is smaller and slower (default: 6)")
         ->check(CLI::Range(0, 9))
         ->option_text("N");
     app.add_option("SOURCE", options.source,

@@ -21,10 +21,11 @@ bool isPng(std::span<const std::uint8_t> file);
 // allocated. Throws PngError with the reason for a file it cannot decode.
 Bitmap readPng(std::span<const std::uint8_t> file);
 
-// The zlib level frames are written at unless a user asks for another: level
-// 1 with adaptive filters writes several times faster than the usual 6, for
-// files a few per cent larger.
-inline constexpr int defaultPngCompression = 1;
+// The zlib level frames are written at unless a user asks for another. Rows
+// are written unfiltered: on sprite sheets (flat colours, sharp edges) that
+// gave files smaller than adaptive filtering at the same level, and libspng's
+// adaptive choice costs more than the compression itself (see the README).
+inline constexpr int defaultPngCompression = 6;
 
 // The PNG file of a bitmap in a PNG sample layout, not interlaced, with its
 // palette, tRNS and kept chunks, at zlib `compression` 0..9.

@@ -115,6 +115,7 @@ void encodePng(const Bitmap& bitmap, int compression, std::vector<std::uint8_t>&
     if (bitmap.pngChunks())
         setChunks(ctx, format.samples, *bitmap.pngChunks());
     check(spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, compression));
+    check(spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE));
     check(spng_encode_image(ctx, nullptr, 0, SPNG_FMT_RAW, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
     const std::size_t rowBytes = bitmap.rowBytes();
     for (std::int32_t y = 0; y < bitmap.height(); ++y) {

@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 #include "graphics/bmp.h"
 #include "graphics/file_bytes.h"
+#include "graphics/png.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
@@ -150,6 +151,50 @@ TEST_F(Cli, SkippedCellsAreCountedAndQuietSilencesTheSummaryAndTheNote)
     EXPECT_EQ(quiet.err, "");
 }
 
+TEST_F(Cli, PngSheetsGivePngFramesWhateverTheirNameAndConvertOnRequest)
+{
+    // A palette PNG named .bmp is read as PNG, and its frames are PNG.
+    Bitmap palette(16, 8, PixelFormat::png(Samples::palette, 4), {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}});
+    for (std::int32_t y = 0; y < 8; ++y)
+        for (std::int32_t x = 0; x < 16; ++x)
+            palette.setPixel(x, y, std::uint64_t((x + y) % 3));
+    const std::vector<std::uint8_t> png = encodePng(palette);
+    std::ofstream(dir / "named.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    const std::string source = (dir / "named.bmp").string();
+
+    const Result r = runWith({"-W", "8", "-H", "8", "-o", (dir / "a").string(), "-p", "f#", source});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::filesIn(dir / "a"), (std::set<std::string>{"f1.png", "f2.png"}));
+    const Bitmap frame = readPng(readFileBytes((dir / "a/f2.png").string()));
+    EXPECT_EQ(frame.format(), palette.format());
+    EXPECT_EQ(frame.pixel(0, 0), palette.pixel(8, 0));
+
+    const Result bmp =
+        runWith({"--format", "bmp", "-W", "8", "-H", "8", "-o", (dir / "b").string(), "-p", "f#", source});
+    EXPECT_EQ(bmp.status, 0) << bmp.err;
+    EXPECT_EQ(test::filesIn(dir / "b"), (std::set<std::string>{"f1.bmp", "f2.bmp"}));
+    EXPECT_EQ(readBmp(readFileBytes((dir / "b/f1.bmp").string())).format(), PixelFormat::indexed(4));
+
+    // BMP sheets give PNG frames on request, and the dry run names them.
+    const Result dry =
+        runWith({"-n", "--format", "png", "-W", "32", "-o", (dir / "c").string(), "-p", "g#", sheet()});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(namesListed(dry.out), (std::set<std::string>{"g1.png", "g2.png"}));
+
+    // 16-bit samples do not fit a BMP frame.
+    Bitmap deep(8, 8, PixelFormat::png(Samples::grey, 16));
+    const std::vector<std::uint8_t> deepPng = encodePng(deep);
+    std::ofstream(dir / "deep.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(deepPng.data()), std::streamsize(deepPng.size()));
+    const Result refused =
+        runWith({"--format", "bmp", "-o", (dir / "d").string(), (dir / "deep.png").string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "tessarine-break: This sheet has 16-bit channels, which a BMP frame cannot hold; write PNG "
+              "frames (--format png).\n");
+}
+
 TEST_F(Cli, BadUsageExitsWithTwo)
 {
     const std::vector<std::vector<std::string>> cases = {
@@ -170,6 +215,8 @@ TEST_F(Cli, BadUsageExitsWithTwo)
         {"--partial", "some", sheet()},
         {"--skip-empty=red", sheet()},
         {"--skip-empty=#12345G", sheet()},
+        {"--format", "gif", sheet()},
+        {"--compression", "10", sheet()},
     };
     for (const auto& args : cases) {
         const Result r = runWith(args);

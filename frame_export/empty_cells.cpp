@@ -16,29 +16,26 @@ std::uint32_t scaledInto(std::uint32_t mask, std::uint8_t value)
     return std::uint32_t((std::uint64_t(value) * max + 127) / 255) << shift;
 }
 
-inline std::uint32_t packedAt(const std::uint8_t* row, int bpp, std::int32_t x)
+// A pixel of 8 bits or more, its bytes read as a little-endian word, as
+// Bitmap::pixel reads it.
+template <int bpp> std::uint64_t packedAt(const std::uint8_t* row, std::int32_t x)
 {
-    switch (bpp) {
-    case 16:
-        return std::uint32_t(row[2 * x] | (row[2 * x + 1] << 8));
-    case 24: {
-        const std::uint8_t* p = row + 3 * std::size_t(x);
-        return std::uint32_t(p[0] | (p[1] << 8) | (p[2] << 16));
-    }
-    default: {
-        const std::uint8_t* p = row + 4 * std::size_t(x);
-        return std::uint32_t(p[0] | (p[1] << 8) | (p[2] << 16)) | (std::uint32_t(p[3]) << 24);
-    }
-    }
+    const std::uint8_t* p = row + std::size_t(x) * (bpp / 8);
+    std::uint64_t value = 0;
+    for (int i = bpp / 8 - 1; i >= 0; --i)
+        value = (value << 8) | p[i];
+    return value;
 }
 
+// A whole row is tested at a time, without a branch per pixel, so that the
+// compiler can test many pixels at once.
 template <int bpp>
-bool packedRowMatches(const std::uint8_t* row, std::int32_t from, std::int32_t to, std::uint32_t mask,
-                      std::uint32_t target)
+bool packedRowMatches(const std::uint8_t* row, std::int32_t from, std::int32_t to, std::uint64_t mask,
+                      std::uint64_t target)
 {
-    std::uint32_t differs = 0;
+    std::uint64_t differs = 0;
     for (std::int32_t x = from; x < to; ++x)
-        differs |= (packedAt(row, bpp, x) & mask) ^ target;
+        differs |= (packedAt<bpp>(row, x) & mask) ^ target;
     return differs == 0;
 }
 
@@ -50,62 +47,132 @@ std::uint32_t indexAt(const std::uint8_t* row, int bpp, std::int32_t x)
     return (row[bit / 8] >> (8 - bpp - int(bit % 8))) & ((1u << bpp) - 1);
 }
 
+Rgb rgbOf(const ColourEntry& entry)
+{
+    return {entry.red, entry.green, entry.blue};
+}
+
+bool isGrey(const Rgb& colour)
+{
+    return colour.red == colour.green && colour.green == colour.blue;
+}
+
+// The stored value of a PNG pixel whose colour samples are those given (8 or
+// 16 bits each); alpha samples stay 0.
+std::uint64_t pngPixelValue(const PixelFormat& format, const std::array<std::uint16_t, 3>& samples)
+{
+    Bitmap one(1, 1, format);
+    std::uint8_t* p = one.row(0);
+    const int colours = format.samples == Samples::grey || format.samples == Samples::greyAlpha ? 1 : 3;
+    for (int i = 0; i < colours; ++i) {
+        const std::uint16_t v = samples[std::size_t(i)];
+        if (format.bitDepth() == 16) {
+            p[2 * i] = std::uint8_t(v >> 8);
+            p[2 * i + 1] = std::uint8_t(v);
+        } else {
+            p[i] = std::uint8_t(v);
+        }
+    }
+    return one.pixel(0, 0);
+}
+
 } // namespace
 
 EmptyCellTest::EmptyCellTest(const Bitmap& sheet, std::optional<Rgb> colour) : m_sheet(sheet)
 {
     const PixelFormat& format = sheet.format();
+    const std::shared_ptr<const PngChunks>& chunks = sheet.pngChunks();
+    const std::optional<std::array<std::uint16_t, 3>> key = chunks ? chunks->transparentColour : std::nullopt;
+    const std::uint64_t topLeft = sheet.isEmpty() ? 0 : sheet.pixel(0, 0);
     if (format.isIndexed()) {
+        m_byTable = true;
         const std::vector<ColourEntry>& table = sheet.colourTable();
-        Rgb empty{};
-        if (colour) {
-            empty = *colour;
-        } else if (!sheet.isEmpty() && indexAt(sheet.row(0), format.bitsPerPixel, 0) < table.size()) {
-            const ColourEntry& e = table[indexAt(sheet.row(0), format.bitsPerPixel, 0)];
-            empty = {e.red, e.green, e.blue};
-        }
+        const bool alpha =
+            std::any_of(table.begin(), table.end(), [](const ColourEntry& e) { return e.alpha != 255; });
+        const Rgb first = topLeft < table.size() ? rgbOf(table[topLeft]) : Rgb{};
         for (std::size_t i = 0; i < table.size() && i < m_emptyEntry.size(); ++i)
-            m_emptyEntry[i] = Rgb{table[i].red, table[i].green, table[i].blue} == empty;
+            m_emptyEntry[i] = colour  ? rgbOf(table[i]) == *colour
+                              : alpha ? table[i].alpha == 0
+                                      : rgbOf(table[i]) == first;
         return;
     }
-    const std::uint32_t colourMask = format.redMask | format.greenMask | format.blueMask;
+    if (format.samples == Samples::grey && format.bitDepth() < 8) {
+        // Grey values below 8 bits are looked up as indices are.
+        m_byTable = true;
+        const int max = (1 << format.bitDepth()) - 1;
+        for (int v = 0; v <= max; ++v)
+            m_emptyEntry[std::size_t(v)] = colour ? isGrey(*colour) && v == (colour->red * max + 127) / 255
+                                           : key  ? v == (*key)[0]
+                                                  : std::uint64_t(v) == topLeft;
+        return;
+    }
+    if (!format.isPng()) {
+        const std::uint32_t colourMask = format.redMask | format.greenMask | format.blueMask;
+        if (colour) {
+            m_mask = colourMask;
+            m_target = scaledInto(format.redMask, colour->red) | scaledInto(format.greenMask, colour->green) |
+                       scaledInto(format.blueMask, colour->blue);
+        } else if (format.hasAlpha()) {
+            m_mask = format.alphaMask;
+        } else {
+            m_mask = colourMask;
+            m_target = topLeft & colourMask;
+        }
+        return;
+    }
+    const int bpp = format.bitsPerPixel;
+    const int depth = format.bitDepth();
+    const std::uint64_t all = bpp >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << bpp) - 1;
+    const std::uint64_t alphaBits =
+        format.hasAlpha() ? ((std::uint64_t(1) << depth) - 1) << (bpp - depth) : 0;
+    m_mask = all & ~alphaBits;
     if (colour) {
-        m_mask = colourMask;
-        m_target = scaledInto(format.redMask, colour->red) | scaledInto(format.greenMask, colour->green) |
-                   scaledInto(format.blueMask, colour->blue);
+        const bool grey = format.samples == Samples::grey || format.samples == Samples::greyAlpha;
+        m_noneEmpty = grey && !isGrey(*colour);
+        const int scale = depth == 16 ? 257 : 1; // 8-bit v is v x 257 at 16 bits
+        m_target =
+            pngPixelValue(format, {std::uint16_t(colour->red * scale), std::uint16_t(colour->green * scale),
+                                   std::uint16_t(colour->blue * scale)}) &
+            m_mask;
     } else if (format.hasAlpha()) {
-        m_mask = format.alphaMask;
-        m_target = 0;
+        m_mask = alphaBits;
+    } else if (key) {
+        m_target = pngPixelValue(format, *key);
     } else {
-        m_mask = colourMask;
-        m_target = sheet.isEmpty() ? 0 : packedAt(sheet.row(0), format.bitsPerPixel, 0) & colourMask;
+        m_target = topLeft;
     }
 }
 
 bool EmptyCellTest::rowIsEmpty(const std::uint8_t* row, std::int32_t from, std::int32_t to) const
 {
-    // A whole row is tested at a time, without a branch per pixel, so that
-    // the compiler can test many pixels at once; the cell stops at the first
-    // row that is not empty.
     const int bpp = m_sheet.format().bitsPerPixel;
-    switch (bpp) {
-    case 8: {
-        bool empty = true;
+    if (m_noneEmpty)
+        return false;
+    if (m_byTable) {
+        if (bpp == 8) {
+            bool empty = true;
+            for (std::int32_t x = from; x < to; ++x)
+                empty &= m_emptyEntry[row[x]];
+            return empty;
+        }
         for (std::int32_t x = from; x < to; ++x)
-            empty &= m_emptyEntry[row[x]];
-        return empty;
+            if (!m_emptyEntry[indexAt(row, bpp, x)])
+                return false;
+        return true;
     }
+    switch (bpp) {
+    case 8:
+        return packedRowMatches<8>(row, from, to, m_mask, m_target);
     case 16:
         return packedRowMatches<16>(row, from, to, m_mask, m_target);
     case 24:
         return packedRowMatches<24>(row, from, to, m_mask, m_target);
     case 32:
         return packedRowMatches<32>(row, from, to, m_mask, m_target);
+    case 48:
+        return packedRowMatches<48>(row, from, to, m_mask, m_target);
     default:
-        for (std::int32_t x = from; x < to; ++x)
-            if (!m_emptyEntry[indexAt(row, bpp, x)])
-                return false;
-        return true;
+        return packedRowMatches<64>(row, from, to, m_mask, m_target);
     }
 }
 

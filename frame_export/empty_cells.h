@@ -10,11 +10,10 @@
 namespace tessarine {
 
 // Tells whether a rectangle of a sheet holds only empty pixels: the given
-// colour, else alpha 0 in a sheet with alpha, else the colour of the top-left
-// pixel. Colours compare as RGB at the sheet's own precision, so two palette
-// entries of one colour are the same colour, and the unused bits of a pixel
-// are no part of it. It reads the sheet in place and stops at the first pixel
-// that is not empty.
+// colour, else alpha 0 in a sheet with alpha (an alpha mask or sample, or a
+// PNG's tRNS), else the colour of the top-left pixel. Colours compare as RGB at the sheet's own precision, so
+// two palette entries of one colour are the same colour, and the unused bits of a pixel are no part of it. It
+// reads the sheet in place and stops at the first pixel that is not empty.
 class EmptyCellTest {
   public:
     EmptyCellTest(const Bitmap& sheet, std::optional<Rgb> colour);
@@ -26,11 +25,13 @@ class EmptyCellTest {
     bool rowIsEmpty(const std::uint8_t* row, std::int32_t from, std::int32_t to) const;
 
     const Bitmap& m_sheet;
-    // Packed pixels are empty when (value & m_mask) == m_target; indexed ones
-    // when their colour-table entry is marked.
-    std::uint32_t m_mask = 0;
-    std::uint32_t m_target = 0;
+    // Pixels read as a colour-table index (or a grey value below 8 bits) are
+    // empty when their entry is marked; others when (value & m_mask) == m_target.
+    bool m_byTable = false;
     std::array<bool, 256> m_emptyEntry{};
+    std::uint64_t m_mask = 0;
+    std::uint64_t m_target = 0;
+    bool m_noneEmpty = false; // the colour given cannot occur in this sheet
 };
 
 } // namespace tessarine

@@ -194,8 +194,10 @@ Bitmap cellSheet(const PixelFormat& format, const std::vector<ColourEntry>& tabl
 std::vector<std::uint16_t> numbersOf(const Bitmap& sheet, SheetLayout l, std::uint16_t first = 1)
 {
     l.skipEmpty = true;
+    BreakSettings settings = laidOut(4, 4, l, first);
+    settings.fileFormat = sheet.format().isPng() ? FrameFileFormat::png : FrameFileFormat::bmp;
     std::vector<std::uint16_t> numbers;
-    for (FrameScan scan(planBreak(sheet, laidOut(4, 4, l, first))); !scan.done(); scan.advance())
+    for (FrameScan scan(planBreak(sheet, settings)); !scan.done(); scan.advance())
         numbers.push_back(scan.number());
     return numbers;
 }
@@ -210,6 +212,10 @@ TEST(EmptyCells, AreFoundByAlphaByKeyColourAndByColourTableColour)
     keep.keepNumbers = true;
     SheetLayout green = layout(0, 0, 0, 0);
     green.emptyColour = Rgb{0, 255, 0};
+    SheetLayout grey128 = layout(0, 0, 0, 0);
+    grey128.emptyColour = Rgb{128, 128, 128};
+    std::vector<ColourEntry> translucent = table;
+    translucent[0].alpha = 0;
     SheetLayout magenta565 = layout(0, 0, 0, 0);
     magenta565.emptyColour = Rgb{255, 0, 255};
     const struct {
@@ -247,11 +253,40 @@ TEST(EmptyCells, AreFoundByAlphaByKeyColourAndByColourTableColour)
          cellSheet(PixelFormat::indexed(8), table, 0, 1, {0, 1}),
          layout(0, 0, 0, 0),
          {1, 2, 3, 4}},
+        {"a PNG's alpha sample",
+         cellSheet(PixelFormat::png(Samples::rgba, 8), {}, 0x00123456, 0xFF000000, {2}),
+         layout(0, 0, 0, 0),
+         {1, 2, 3, 4, 5}},
+        {"a 16-bit PNG's top-left grey",
+         cellSheet(PixelFormat::png(Samples::grey, 16), {}, 0x3412, 0x3413, {0, 3}),
+         layout(0, 0, 0, 0),
+         {1, 2, 3, 4}},
+        {"a 2-bit PNG's top-left grey",
+         cellSheet(PixelFormat::png(Samples::grey, 2), {}, 2, 1, {5}),
+         layout(0, 0, 0, 0),
+         {1, 2, 3, 4, 5}},
+        {"a 16-bit PNG's grey given",
+         cellSheet(PixelFormat::png(Samples::grey, 16), {}, 0x8080, 0x0000, {1}),
+         grey128,
+         {1, 2, 3, 4, 5}},
+        // With tRNS alpha, a cell is empty where its alpha is 0: entry 2 has the same colour, but is opaque.
+        {"a PNG palette's tRNS alpha",
+         cellSheet(PixelFormat::png(Samples::palette, 8), translucent, 0, 2, {4}),
+         layout(0, 0, 0, 0),
+         {1, 2, 3, 4, 5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(numbersOf(c.sheet, c.layout), c.numbers);
     }
+
+    // A PNG's transparent colour (tRNS of an RGB picture) marks empty pixels.
+    Bitmap keyed = cellSheet(PixelFormat::png(Samples::rgb, 8), {}, 0x00FF00, 0x000000, {1, 2});
+    auto chunks = std::make_shared<PngChunks>();
+    chunks->transparentColour = std::array<std::uint16_t, 3>{0, 255, 0};
+    keyed.setPngChunks(chunks);
+    keyed.setPixel(0, 0, 0x0000FF); // the top-left pixel is not the empty colour here
+    EXPECT_EQ(numbersOf(keyed, layout(0, 0, 0, 0)), (std::vector<std::uint16_t>{1, 2, 3, 4}));
 
     // Entry 2 in an otherwise empty cell is the same magenta as entry 0.
     Bitmap mixed = cellSheet(PixelFormat::indexed(8), table, 0, 1, {0});

@@ -1,5 +1,6 @@
 #include "main_window/preview.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -19,6 +20,12 @@ constexpr int numberPadding = 1;
 Preview::Preview(QWidget* parent) : QWidget(parent)
 {
     setAccessibleName(QStringLiteral("Preview"));
+}
+
+void Preview::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
 }
 
 void Preview::setPicture(const QImage& image, QSize pictureSize)

@@ -15,6 +15,8 @@
 // its file will be, in small print, where the frame is large enough on screen
 // for the number to leave most of it visible.
 class Preview : public QWidget {
+    Q_OBJECT
+
   public:
     explicit Preview(QWidget* parent = nullptr);
 
@@ -40,8 +42,12 @@ class Preview : public QWidget {
     };
     QList<DrawnFrame> drawnFrames() const;
 
+  signals:
+    void doubleClicked();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
     double scale() const;

@@ -14,6 +14,7 @@
 #include "main_window/picture_image.h"
 #include "main_window/pictures.h"
 #include "main_window/preview.h"
+#include "main_window/sheet_view.h"
 #include "main_window/spin_edit.h"
 #include "main_window/titles.h"
 #include "main_window/window_progress.h"
@@ -112,6 +113,8 @@ void TForm1::createControls()
     m_anchors->add(appcaption, leftTop);
 
     im = place(new Preview(this), 7, 49, 250, 67);
+    im->setToolTip(QStringLiteral("Double-click to see the whole sheet large and set its layout"));
+    connect(im, &Preview::doubleClicked, this, &TForm1::openSheetView);
     m_anchors->add(im, all);
 
     Image1 = place(new QLabel(this), 0, 0, 50, 50);
@@ -331,6 +334,9 @@ void TForm1::OpenBitmap(const QString& fileName)
         }
         m_source = std::move(loaded);
         im->setPicture(previewImage(m_source, previewMaxSide), QSize(m_source.width(), m_source.height()));
+        // A new sheet starts from the classic rule, in the sheet view too.
+        if (m_sheetView)
+            m_sheetView->showSheet(m_source);
         SwitchState(QStringLiteral("enable"), true);
         const tessarine::SourceDefaults defaults = tessarine::defaultsFor(toLocal(fileName));
         spath->setText(fromLocal(defaults.destination));
@@ -364,12 +370,58 @@ void TForm1::spathdClick()
 void TForm1::FrameDimChanged()
 {
     guarded([&] {
+        if (m_sheetView)
+            m_sheetView->setFrameSize(fwidth->value(), fheight->value());
         updateOverlay();
+        if (m_sheetView && m_sheetView->layout()) {
+            updateLayoutCaption();
+            return;
+        }
         // A box that reads 0 gives no count, and the caption keeps its text.
         const std::optional<std::int32_t> count =
             tessarine::frameCount(m_source.width(), m_source.height(), fwidth->value(), fheight->value());
         if (count)
             fsettings->setTitle(QStringLiteral("Frame settings (break into %1 frames)").arg(*count));
+    });
+}
+
+void TForm1::updateLayoutCaption()
+{
+    // The layout's count; settings a run would refuse leave the caption as it was.
+    try {
+        const tessarine::BreakPlan plan = tessarine::planBreak(m_source, breakSettings("f#"));
+        fsettings->setTitle(QStringLiteral("Frame settings (break into %1 frames)").arg(plan.count));
+    } catch (const tessarine::Refusal&) {
+    }
+}
+
+void TForm1::openSheetView()
+{
+    guarded([&] {
+        if (m_source.isEmpty() || !im->isVisible())
+            return;
+        if (!m_sheetView) {
+            m_sheetView = new SheetView(this);
+            connect(m_sheetView, &SheetView::layoutChanged, this, [this] {
+                guarded([this] {
+                    updateOverlay();
+                    if (m_sheetView->layout())
+                        updateLayoutCaption();
+                    else
+                        FrameDimChanged();
+                });
+            });
+            connect(m_sheetView, &SheetView::frameSizeEdited, this, [this](int width, int height) {
+                fwidth->setValue(width);
+                fheight->setValue(height);
+            });
+            m_sheetView->showSheet(m_source);
+            m_sheetView->setFrameSize(fwidth->value(), fheight->value());
+            updateOverlay();
+        }
+        m_sheetView->show();
+        m_sheetView->raise();
+        m_sheetView->activateWindow();
     });
 }
 
@@ -380,18 +432,52 @@ tessarine::BreakSettings TForm1::breakSettings(std::string nameTemplate) const
     settings.frameHeight = static_cast<std::uint16_t>(fheight->value());
     settings.firstIndex = static_cast<std::uint16_t>(sindex->value());
     settings.nameTemplate = std::move(nameTemplate);
+    if (m_sheetView)
+        settings.layout = m_sheetView->layout();
     return settings;
 }
+
+namespace {
+
+// "12 frames of 32 x 32 pixels; 3 empty cells skipped; 4 px at the right are in no frame"
+QString describe(const tessarine::BreakPlan& plan)
+{
+    QString text = QStringLiteral("%1 frames of %2 x %3 pixels")
+                       .arg(plan.count)
+                       .arg(plan.frameWidth)
+                       .arg(plan.frameHeight);
+    if (plan.skippedCells > 0)
+        text += QString::fromLatin1(plan.skippedCells == 1 ? "; %1 empty cell skipped"
+                                                           : "; %1 empty cells skipped")
+                    .arg(plan.skippedCells);
+    if (plan.unusedRight > 0 || plan.unusedBottom > 0) {
+        QStringList sides;
+        if (plan.unusedRight > 0)
+            sides.append(QStringLiteral("%1 px at the right").arg(plan.unusedRight));
+        if (plan.unusedBottom > 0)
+            sides.append(QStringLiteral("%1 px at the bottom").arg(plan.unusedBottom));
+        text +=
+            QStringLiteral("; ") + sides.join(QStringLiteral(" and ")) + QStringLiteral(" are in no frame");
+    }
+    return text;
+}
+
+} // namespace
 
 void TForm1::updateOverlay()
 {
     const tessarine::BreakSettings settings =
         breakSettings(tessarine::buildNameTemplate(toLocal(spath->text()), toLocal(spattern->text())));
     try {
-        im->setOverlay(Preview::Overlay{tessarine::planBreak(m_source, settings),
-                                        tessarine::FrameNames(settings.nameTemplate)});
-    } catch (const tessarine::Refusal&) {
+        const tessarine::BreakPlan plan = tessarine::planBreak(m_source, settings);
+        im->setOverlay(Preview::Overlay{plan, tessarine::FrameNames(settings.nameTemplate)});
+        if (m_sheetView)
+            m_sheetView->showCut(SheetCanvas::Cut{plan, tessarine::FrameNames(settings.nameTemplate)},
+                                 describe(plan));
+    } catch (const tessarine::Refusal& refusal) {
         im->setOverlay(std::nullopt); // nothing to outline where a run would be refused
+        if (m_sheetView)
+            m_sheetView->showCut(std::nullopt, fromLocal(refusal.what()));
     }
 }
 
@@ -419,6 +505,8 @@ void TForm1::dobreakClick()
             breakSettings(tessarine::prepareBreak(toLocal(spath->text()), toLocal(spattern->text())));
         SwitchState(QStringLiteral("disable"), false);
         doopen->setEnabled(false);
+        if (m_sheetView)
+            m_sheetView->setInputsEnabled(false);
         // The window is unlocked however the run ends: after the box of a
         // refusal is dismissed, and before a failure is reported.
         struct Unlock {
@@ -427,6 +515,8 @@ void TForm1::dobreakClick()
             {
                 form->SwitchState(QStringLiteral("enable"), false);
                 form->doopen->setEnabled(true);
+                if (form->m_sheetView)
+                    form->m_sheetView->setInputsEnabled(true);
             }
         } unlock{this};
         WindowProgress progress(pb);

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class SheetView;
 class SpinEdit;
 
 // The main window, Form1. Its controls keep the names of the original
@@ -41,6 +42,10 @@ class TForm1 : public QWidget {
     void FitLayout();
     void SwitchState(const QString& state, bool relayout);
     void OpenBitmap(const QString& fileName);
+
+    // Opens the sheet view of the open sheet, or raises it; nothing without a sheet.
+    void openSheetView();
+    SheetView* sheetView() const { return m_sheetView; }
 
     void appcaptionClick();
     void doopenClick();
@@ -84,8 +89,11 @@ class TForm1 : public QWidget {
     void setOuterHeight(int height);
     // The run's settings as the boxes give them, for frames named from `nameTemplate`.
     tessarine::BreakSettings breakSettings(std::string nameTemplate) const;
-    // Outlines on the preview the frames a run with the current settings writes.
+    // Outlines on the preview and the sheet view the frames a run with the
+    // current settings writes.
     void updateOverlay();
+    // The frame-count caption of a layout set in the sheet view.
+    void updateLayoutCaption();
     void errorBox(const QString& text);
     void defaultErrorBox(const QString& text);
     // Runs a handler's body; whatever it throws ends in an error box.
@@ -96,5 +104,6 @@ class TForm1 : public QWidget {
     Anchors* m_anchors;
     Anchors* m_frameAnchors;
     Anchors* m_outputAnchors;
+    SheetView* m_sheetView = nullptr;
     bool m_centred = false;
 };

@@ -1,0 +1,343 @@
+#include "main_window/sheet_canvas.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int checkerSide = 8;
+constexpr double smallestOutline = 3.0; // pixels on screen below which frames are not outlined one by one
+
+QBrush checkerboard()
+{
+    QPixmap tile(2 * checkerSide, 2 * checkerSide);
+    tile.fill(QColor(204, 204, 204));
+    QPainter p(&tile);
+    p.fillRect(0, 0, checkerSide, checkerSide, QColor(153, 153, 153));
+    p.fillRect(checkerSide, checkerSide, checkerSide, checkerSide, QColor(153, 153, 153));
+    return QBrush(tile);
+}
+
+} // namespace
+
+SheetCanvas::SheetCanvas(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Sheet"));
+}
+
+void SheetCanvas::setPicture(QImage picture)
+{
+    m_picture = std::move(picture);
+    m_scaled = QImage();
+    updateScrollBars();
+    viewport()->update();
+}
+
+void SheetCanvas::setCut(std::optional<Cut> cut)
+{
+    m_cut = std::move(cut);
+    viewport()->update();
+}
+
+double SheetCanvas::scale() const
+{
+    if (m_zoom > 0 || m_picture.isNull())
+        return std::max(m_zoom, 1);
+    const double fit = std::min(double(viewport()->width()) / m_picture.width(),
+                                double(viewport()->height()) / m_picture.height());
+    // Enlarged, a fitting picture keeps whole pixels.
+    return fit >= 1 ? std::min<double>(std::floor(fit), maxZoom) : fit;
+}
+
+void SheetCanvas::setZoom(int zoom)
+{
+    zoomAround(zoom, QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0));
+}
+
+void SheetCanvas::zoomIn()
+{
+    const double s = scale();
+    setZoom(std::min(maxZoom, s < 1 ? 1 : int(std::floor(s)) + 1));
+}
+
+void SheetCanvas::zoomOut()
+{
+    const double s = scale();
+    setZoom(s <= 1 ? 0 : int(std::ceil(s)) - 1);
+}
+
+void SheetCanvas::zoomAround(int zoom, QPointF viewPoint)
+{
+    const QPointF anchor = toSheet(viewPoint);
+    m_zoom = std::clamp(zoom, 0, maxZoom);
+    m_scaled = QImage();
+    updateScrollBars();
+    // Keep the sheet pixel under `viewPoint` where it was.
+    const QPointF moved = toView(anchor) - viewPoint;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + int(std::lround(moved.x())));
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + int(std::lround(moved.y())));
+    viewport()->update();
+}
+
+void SheetCanvas::updateScrollBars()
+{
+    const double s = scale();
+    const QSize content = m_picture.isNull() ? QSize()
+                                             : QSize(int(std::ceil(m_picture.width() * s)),
+                                                     int(std::ceil(m_picture.height() * s)));
+    horizontalScrollBar()->setRange(0, std::max(0, content.width() - viewport()->width()));
+    verticalScrollBar()->setRange(0, std::max(0, content.height() - viewport()->height()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    verticalScrollBar()->setPageStep(viewport()->height());
+}
+
+QPointF SheetCanvas::toView(QPointF sheetPoint) const
+{
+    const double s = scale();
+    const double contentW = m_picture.width() * s, contentH = m_picture.height() * s;
+    // A picture smaller than the view is centred on whole pixels.
+    const double left = contentW < viewport()->width() ? std::floor((viewport()->width() - contentW) / 2) : 0;
+    const double top =
+        contentH < viewport()->height() ? std::floor((viewport()->height() - contentH) / 2) : 0;
+    return {left + sheetPoint.x() * s - horizontalScrollBar()->value(),
+            top + sheetPoint.y() * s - verticalScrollBar()->value()};
+}
+
+QPointF SheetCanvas::toSheet(QPointF viewPoint) const
+{
+    const QPointF origin = toView(QPointF(0, 0));
+    return (viewPoint - origin) / scale();
+}
+
+QRectF SheetCanvas::sheetRectInView(double x, double y, double w, double h) const
+{
+    const double s = scale();
+    return {toView(QPointF(x, y)), QSizeF(w * s, h * s)};
+}
+
+QList<QRectF> SheetCanvas::frameRects() const
+{
+    QList<QRectF> rects;
+    if (!m_cut)
+        return rects;
+    const tessarine::BreakPlan& plan = m_cut->plan;
+    for (tessarine::FrameScan scan(plan); !scan.done(); scan.advance())
+        rects.append(sheetRectInView(double(scan.x()), double(scan.y()), plan.frameWidth, plan.frameHeight));
+    return rects;
+}
+
+const QImage& SheetCanvas::shownImage()
+{
+    const double s = scale();
+    if (s >= 1)
+        return m_picture;
+    const QSize size(std::max(1, int(std::lround(m_picture.width() * s))),
+                     std::max(1, int(std::lround(m_picture.height() * s))));
+    if (m_scaled.size() != size)
+        m_scaled = m_picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return m_scaled;
+}
+
+void SheetCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
+    if (m_picture.isNull())
+        return;
+    const QRectF visible = viewport()->rect();
+    const QRectF picture = sheetRectInView(0, 0, m_picture.width(), m_picture.height());
+    painter.setBrushOrigin(picture.topLeft());
+    painter.fillRect(picture & visible, checkerboard());
+
+    const double s = scale();
+    const QImage& image = shownImage();
+    // Only the sheet pixels in view are drawn, each as a sharp square when enlarged.
+    const QRectF shownVisible = (visible & picture).translated(-picture.topLeft());
+    const double imageScale = s >= 1 ? s : 1.0;
+    const QRect source = QRectF(shownVisible.topLeft() / imageScale, shownVisible.size() / imageScale)
+                             .toAlignedRect()
+                             .intersected(image.rect());
+    const QRectF target(picture.topLeft() + QPointF(source.topLeft()) * imageScale,
+                        QSizeF(source.size()) * imageScale);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(target, image, source);
+    if (m_cut)
+        paintCut(painter, visible);
+}
+
+void SheetCanvas::paintCut(QPainter& painter, const QRectF& visible)
+{
+    const tessarine::BreakPlan& plan = m_cut->plan;
+    const double s = scale();
+    const QRectF picture = sheetRectInView(0, 0, m_picture.width(), m_picture.height());
+    QList<QPair<QRectF, std::uint16_t>> frames;
+    QRegion taken;
+    for (tessarine::FrameScan scan(plan); !scan.done(); scan.advance()) {
+        const QRectF rect =
+            sheetRectInView(double(scan.x()), double(scan.y()), plan.frameWidth, plan.frameHeight);
+        if (!rect.intersects(visible))
+            continue;
+        frames.append({rect, scan.number()});
+        taken += rect.toAlignedRect();
+    }
+    // Pixels no frame takes: shaded.
+    const QRegion untaken = QRegion((picture & visible).toAlignedRect()) - taken;
+    for (const QRect& r : untaken)
+        painter.fillRect(r, QColor(0, 0, 0, 110));
+    // Skipped empty cells: crossed out.
+    if (plan.grid && plan.grid->skipped) {
+        const tessarine::CellGrid& grid = *plan.grid;
+        painter.setPen(QPen(QColor(230, 60, 60, 220), 0));
+        for (std::int64_t cell = 0; cell < grid.cells(); ++cell) {
+            if (!grid.isSkipped(cell))
+                continue;
+            const bool byRows = grid.order == tessarine::CellOrder::rows;
+            const std::int64_t c = byRows ? cell % grid.columns : cell / grid.rows;
+            const std::int64_t r = byRows ? cell / grid.columns : cell % grid.rows;
+            const QRectF rect =
+                sheetRectInView(double(grid.offsetX + c * grid.stepX), double(grid.offsetY + r * grid.stepY),
+                                plan.frameWidth, plan.frameHeight);
+            if (!rect.intersects(visible))
+                continue;
+            painter.drawLine(rect.topLeft(), rect.bottomRight());
+            painter.drawLine(rect.topRight(), rect.bottomLeft());
+        }
+    }
+    if (plan.frameWidth * s < smallestOutline || plan.frameHeight * s < smallestOutline)
+        return;
+    // Past the edge: hatched, since those pixels will be white in the file.
+    QPainterPath outside;
+    for (const auto& frame : frames)
+        outside.addRect(frame.first);
+    QPainterPath inside;
+    inside.addRect(picture);
+    painter.fillPath(outside.subtracted(inside), QBrush(QColor(220, 40, 40, 170), Qt::BDiagPattern));
+    // Only an outline goes over a frame's pixels: a black line under a dashed white one.
+    const QPen dark(QColor(0, 0, 0, 200), 0);
+    const QPen light(QColor(255, 255, 255, 230), 0, Qt::DashLine);
+    QFont small = font();
+    small.setPixelSize(9);
+    painter.setFont(small);
+    const QFontMetrics metrics(small);
+    for (const auto& [rect, number] : frames) {
+        const QRectF edge = rect.adjusted(0, 0, -1, -1);
+        painter.setPen(dark);
+        painter.drawRect(edge);
+        painter.setPen(light);
+        painter.drawRect(edge);
+        const QString text = QString::fromStdString(m_cut->names.number(number));
+        const QSizeF box(metrics.horizontalAdvance(text) + 4, metrics.height());
+        if (text.isEmpty() || 2 * box.width() > rect.width() || 2 * box.height() > rect.height())
+            continue;
+        const QRectF label(rect.topLeft() + QPointF(1, 1), box);
+        painter.fillRect(label, QColor(0, 0, 0, 110));
+        painter.setPen(QColor(255, 255, 255, 220));
+        painter.drawText(label, Qt::AlignCenter, text);
+    }
+}
+
+void SheetCanvas::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    m_scaled = QImage();
+    updateScrollBars();
+}
+
+void SheetCanvas::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void SheetCanvas::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier))
+        return QAbstractScrollArea::wheelEvent(event);
+    const double s = scale();
+    const int zoom = event->angleDelta().y() > 0 ? std::min(maxZoom, s < 1 ? 1 : int(std::floor(s)) + 1)
+                                                 : (s <= 1 ? 0 : int(std::ceil(s)) - 1);
+    zoomAround(zoom, event->position());
+    event->accept();
+}
+
+void SheetCanvas::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomIn();
+        break;
+    case Qt::Key_Minus:
+        zoomOut();
+        break;
+    case Qt::Key_0:
+        setZoom(0);
+        break;
+    case Qt::Key_1:
+        setZoom(1);
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void SheetCanvas::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressedAt = m_dragFrom = event->position().toPoint();
+    m_dragging = true;
+}
+
+void SheetCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (m_dragging) {
+        const QPoint delta = at - m_dragFrom;
+        m_dragFrom = at;
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
+        return;
+    }
+    QString text;
+    if (m_cut) {
+        const QPointF p = toSheet(event->position());
+        const tessarine::BreakPlan& plan = m_cut->plan;
+        for (tessarine::FrameScan scan(plan); !scan.done(); scan.advance()) {
+            if (p.x() >= double(scan.x()) && p.x() < double(scan.x() + plan.frameWidth) &&
+                p.y() >= double(scan.y()) && p.y() < double(scan.y() + plan.frameHeight)) {
+                text = QStringLiteral("%1: %2 x %3 at (%4, %5)")
+                           .arg(QString::fromStdString(m_cut->names.name(scan.number())))
+                           .arg(plan.frameWidth)
+                           .arg(plan.frameHeight)
+                           .arg(scan.x())
+                           .arg(scan.y());
+                break;
+            }
+        }
+    }
+    viewport()->setToolTip(text);
+    emit hovered(text);
+}
+
+void SheetCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_dragging)
+        return;
+    m_dragging = false;
+    if ((event->position().toPoint() - m_pressedAt).manhattanLength() < 3) {
+        const QPointF p = toSheet(event->position());
+        if (p.x() >= 0 && p.y() >= 0 && p.x() < m_picture.width() && p.y() < m_picture.height())
+            emit clicked(QPoint(int(p.x()), int(p.y())));
+    }
+}

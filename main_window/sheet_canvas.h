@@ -1,0 +1,75 @@
+#pragma once
+
+#include "frame_export/frame_file_name.h"
+#include "frame_export/frame_scan.h"
+
+#include <QAbstractScrollArea>
+#include <QImage>
+
+#include <optional>
+
+// The sheet view's picture: the whole sheet at a zoom of its own (fit, 1:1 or
+// a whole multiple up to 32, sharp pixels when enlarged) over a checkerboard,
+// with the cut drawn on it from the core's plan: every frame outlined and
+// numbered as its file will be where the number fits, skipped empty cells
+// crossed out, pixels no frame takes shaded and the parts of frames past the
+// edge hatched. Only what is visible is drawn.
+class SheetCanvas : public QAbstractScrollArea {
+    Q_OBJECT
+
+  public:
+    explicit SheetCanvas(QWidget* parent = nullptr);
+
+    void setPicture(QImage picture);
+    struct Cut {
+        tessarine::BreakPlan plan;
+        tessarine::FrameNames names;
+    };
+    void setCut(std::optional<Cut> cut);
+
+    // 0 is fit; otherwise the whole multiple shown.
+    int zoom() const { return m_zoom; }
+    double scale() const;
+    void setZoom(int zoom);
+    void zoomIn();
+    void zoomOut();
+
+    // Where a sheet pixel lies in the viewport, and back.
+    QPointF toView(QPointF sheetPoint) const;
+    QPointF toSheet(QPointF viewPoint) const;
+    // The frames drawn, as rectangles in the viewport, in scan order.
+    QList<QRectF> frameRects() const;
+
+    static constexpr int maxZoom = 32;
+
+  signals:
+    // A plain click on the picture, at this sheet pixel.
+    void clicked(QPoint sheetPixel);
+    // The frame under the pointer: its file name and rectangle, or "".
+    void hovered(const QString& text);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+  private:
+    void updateScrollBars();
+    void zoomAround(int zoom, QPointF viewPoint);
+    QRectF sheetRectInView(double x, double y, double w, double h) const;
+    void paintCut(QPainter& painter, const QRectF& visible);
+    const QImage& shownImage();
+
+    QImage m_picture;
+    QImage m_scaled; // the picture at a fitting zoom below 1:1, made once per size
+    std::optional<Cut> m_cut;
+    int m_zoom = 0;
+    QPoint m_dragFrom;
+    QPoint m_pressedAt;
+    bool m_dragging = false;
+};

@@ -1,0 +1,243 @@
+#include "main_window/sheet_view.h"
+
+#include "graphics/rgba.h"
+#include "main_window/picture_image.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int largestPicture = 1 << 15; // every sheet the readers accept
+
+QSpinBox* spinBox(QWidget* parent, int minimum, const QString& tip)
+{
+    auto* box = new QSpinBox(parent);
+    box->setRange(minimum, 65535);
+    box->setToolTip(tip);
+    box->setKeyboardTracking(true);
+    return box;
+}
+
+} // namespace
+
+SheetView::SheetView(QWidget* owner) : QWidget(owner, Qt::Window)
+{
+    setObjectName(QStringLiteral("SheetView"));
+    setWindowTitle(QStringLiteral("Sheet view"));
+    resize(900, 640);
+    canvas = new SheetCanvas(this);
+    canvas->setToolTip(QString());
+    auto* row = new QHBoxLayout(this);
+    row->addWidget(canvas, 1);
+    row->addWidget(createPanel());
+    connect(canvas, &SheetCanvas::clicked, this, &SheetView::colourPicked);
+    connect(canvas, &SheetCanvas::hovered, this, [this](const QString& text) {
+        if (!text.isEmpty())
+            status->setToolTip(text);
+    });
+}
+
+QWidget* SheetView::createPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setMaximumWidth(300);
+    auto* column = new QVBoxLayout(panel);
+    auto* form = new QFormLayout;
+    column->addLayout(form);
+    const auto add = [&](const QString& label, QWidget* field) {
+        form->addRow(label, field);
+        field->setAccessibleName(label);
+    };
+    frameWidth = spinBox(panel, 0, QStringLiteral("The width of a frame, in pixels"));
+    frameHeight = spinBox(panel, 0, QStringLiteral("The height of a frame, in pixels"));
+    const QString marginTip = QStringLiteral("Margin: pixels left of and above the first cell");
+    const QString gapTip = QStringLiteral("Gap: pixels between neighbouring cells");
+    offsetX = spinBox(panel, 0, marginTip);
+    offsetY = spinBox(panel, 0, marginTip);
+    gapX = spinBox(panel, 0, gapTip);
+    gapY = spinBox(panel, 0, gapTip);
+    useGrid = new QCheckBox(QStringLiteral("Grid"), panel);
+    useGrid->setToolTip(QStringLiteral("Give the sheet's columns and rows"));
+    columns = spinBox(panel, 1, QStringLiteral("The sheet's columns"));
+    rows = spinBox(panel, 1, QStringLiteral("The sheet's rows"));
+    order = new QComboBox(panel);
+    order->addItems({QStringLiteral("Rows"), QStringLiteral("Columns")});
+    order->setToolTip(QStringLiteral("Frames along the rows, or down the columns"));
+    partial = new QComboBox(panel);
+    partial->addItems({QStringLiteral("Drop"), QStringLiteral("Keep")});
+    partial->setToolTip(
+        QStringLiteral("Cells reaching past the edge: dropped, or kept with white past the edge"));
+    skipEmpty = new QCheckBox(QStringLiteral("Skip empty cells"), panel);
+    skipEmpty->setToolTip(
+        QStringLiteral("Write no frame for a cell of only transparent or background pixels"));
+    pickColour = new QPushButton(QStringLiteral("Pick empty colour"), panel);
+    pickColour->setToolTip(QStringLiteral("Click, then click the sheet: that colour marks empty cells"));
+    keepNumbers = new QCheckBox(QStringLiteral("Keep numbers"), panel);
+    keepNumbers->setToolTip(QStringLiteral("A frame keeps its cell's number, so skipped cells leave gaps"));
+    classic = new QPushButton(QStringLiteral("Classic"), panel);
+    classic->setToolTip(QStringLiteral("Back to the plain grid from the top-left corner"));
+
+    add(QStringLiteral("Width"), frameWidth);
+    add(QStringLiteral("Height"), frameHeight);
+    add(QStringLiteral("Offset X"), offsetX);
+    add(QStringLiteral("Offset Y"), offsetY);
+    add(QStringLiteral("Gap X"), gapX);
+    add(QStringLiteral("Gap Y"), gapY);
+    form->addRow(useGrid);
+    add(QStringLiteral("Columns"), columns);
+    add(QStringLiteral("Rows"), rows);
+    add(QStringLiteral("Order"), order);
+    add(QStringLiteral("Partial cells"), partial);
+    form->addRow(skipEmpty);
+    form->addRow(pickColour);
+    form->addRow(keepNumbers);
+    form->addRow(classic);
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(useGrid), static_cast<QAbstractButton*>(skipEmpty),
+          static_cast<QAbstractButton*>(pickColour), static_cast<QAbstractButton*>(keepNumbers),
+          static_cast<QAbstractButton*>(classic)})
+        b->setAccessibleName(b->text());
+
+    auto* zoom = new QHBoxLayout;
+    zoomFit = new QPushButton(QStringLiteral("Fit"), panel);
+    zoomOne = new QPushButton(QStringLiteral("1:1"), panel);
+    zoomIn = new QPushButton(QStringLiteral("+"), panel);
+    zoomOut = new QPushButton(QStringLiteral("-"), panel);
+    zoomIn->setAccessibleName(QStringLiteral("Zoom in"));
+    zoomOut->setAccessibleName(QStringLiteral("Zoom out"));
+    zoomFit->setAccessibleName(QStringLiteral("Fit"));
+    zoomOne->setAccessibleName(QStringLiteral("Actual size"));
+    for (QPushButton* b : {zoomFit, zoomOne, zoomOut, zoomIn})
+        zoom->addWidget(b);
+    column->addLayout(zoom);
+    status = new QLabel(panel);
+    status->setWordWrap(true);
+    status->setAccessibleName(QStringLiteral("Status"));
+    column->addWidget(status);
+    column->addStretch(1);
+
+    connect(zoomFit, &QPushButton::clicked, canvas, [this] { canvas->setZoom(0); });
+    connect(zoomOne, &QPushButton::clicked, canvas, [this] { canvas->setZoom(1); });
+    connect(zoomIn, &QPushButton::clicked, canvas, &SheetCanvas::zoomIn);
+    connect(zoomOut, &QPushButton::clicked, canvas, &SheetCanvas::zoomOut);
+    const auto sizeEdited = [this] {
+        if (!m_filling)
+            emit frameSizeEdited(frameWidth->value(), frameHeight->value());
+    };
+    connect(frameWidth, &QSpinBox::valueChanged, this, sizeEdited);
+    connect(frameHeight, &QSpinBox::valueChanged, this, sizeEdited);
+    for (QSpinBox* box : {offsetX, offsetY, gapX, gapY, columns, rows})
+        connect(box, &QSpinBox::valueChanged, this, &SheetView::fieldsChanged);
+    for (QCheckBox* box : {useGrid, skipEmpty, keepNumbers})
+        connect(box, &QCheckBox::toggled, this, &SheetView::fieldsChanged);
+    for (QComboBox* box : {order, partial})
+        connect(box, &QComboBox::currentIndexChanged, this, &SheetView::fieldsChanged);
+    connect(pickColour, &QPushButton::clicked, this, [this] { m_picking = true; });
+    connect(classic, &QPushButton::clicked, this, [this] {
+        resetFields();
+        emit layoutChanged();
+    });
+    resetFields();
+    return panel;
+}
+
+void SheetView::resetFields()
+{
+    m_filling = true;
+    for (QSpinBox* box : {offsetX, offsetY, gapX, gapY})
+        box->setValue(0);
+    columns->setValue(1);
+    rows->setValue(1);
+    for (QCheckBox* box : {useGrid, skipEmpty, keepNumbers})
+        box->setChecked(false);
+    order->setCurrentIndex(0);
+    partial->setCurrentIndex(0);
+    m_filling = false;
+    m_emptyColour.reset();
+    m_picking = false;
+    m_layout.reset();
+    columns->setEnabled(false);
+    rows->setEnabled(false);
+}
+
+void SheetView::fieldsChanged()
+{
+    if (m_filling)
+        return;
+    tessarine::SheetLayout layout;
+    layout.offsetX = offsetX->value();
+    layout.offsetY = offsetY->value();
+    layout.gapX = gapX->value();
+    layout.gapY = gapY->value();
+    if (useGrid->isChecked())
+        layout.grid = tessarine::GridSize{columns->value(), rows->value()};
+    layout.order = order->currentIndex() == 1 ? tessarine::CellOrder::columns : tessarine::CellOrder::rows;
+    layout.partial =
+        partial->currentIndex() == 1 ? tessarine::PartialCells::keep : tessarine::PartialCells::drop;
+    layout.skipEmpty = skipEmpty->isChecked();
+    layout.emptyColour = m_emptyColour;
+    layout.keepNumbers = keepNumbers->isChecked();
+    m_layout = layout;
+    columns->setEnabled(useGrid->isChecked() && useGrid->isEnabled());
+    rows->setEnabled(useGrid->isChecked() && useGrid->isEnabled());
+    emit layoutChanged();
+}
+
+void SheetView::colourPicked(QPoint sheetPixel)
+{
+    // A click on the picture changes the layout only when a colour is being picked.
+    if (!m_picking || !m_sheet)
+        return;
+    m_picking = false;
+    const tessarine::PixelColour c = tessarine::colourAt(*m_sheet, sheetPixel.x(), sheetPixel.y());
+    m_emptyColour = tessarine::Rgb{c.red, c.green, c.blue};
+    pickColour->setText(QStringLiteral("Empty colour: #%1%2%3")
+                            .arg(c.red, 2, 16, QLatin1Char('0'))
+                            .arg(c.green, 2, 16, QLatin1Char('0'))
+                            .arg(c.blue, 2, 16, QLatin1Char('0'))
+                            .toUpper());
+    m_filling = true;
+    skipEmpty->setChecked(true);
+    m_filling = false;
+    fieldsChanged();
+}
+
+void SheetView::showSheet(const tessarine::Bitmap& sheet)
+{
+    m_sheet = &sheet;
+    canvas->setPicture(previewImage(sheet, largestPicture));
+    canvas->setZoom(0);
+    pickColour->setText(QStringLiteral("Pick empty colour"));
+    resetFields();
+}
+
+void SheetView::setFrameSize(int width, int height)
+{
+    m_filling = true;
+    frameWidth->setValue(width);
+    frameHeight->setValue(height);
+    m_filling = false;
+}
+
+void SheetView::showCut(std::optional<SheetCanvas::Cut> cut, const QString& text)
+{
+    canvas->setCut(std::move(cut));
+    status->setText(text);
+}
+
+void SheetView::setInputsEnabled(bool enabled)
+{
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{frameWidth, frameHeight, offsetX, offsetY, gapX, gapY, useGrid,
+                                         order, partial, skipEmpty, pickColour, keepNumbers, classic})
+        w->setEnabled(enabled);
+    columns->setEnabled(enabled && useGrid->isChecked());
+    rows->setEnabled(enabled && useGrid->isChecked());
+}

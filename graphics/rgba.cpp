@@ -44,6 +44,36 @@ std::uint8_t to8Bits(std::uint32_t value, int depth)
     return std::uint8_t((std::uint64_t(value) * 255 + max / 2) / max);
 }
 
+enum class Layout { bgr24, bgrx32, bgra32, rgb8, rgba8, indexed8, other };
+
+Layout layoutOf(const Bitmap& bitmap)
+{
+    const PixelFormat& f = bitmap.format();
+    if (bitmap.pngChunks() && bitmap.pngChunks()->transparentColour)
+        return Layout::other; // a transparent colour to look for
+    if (f == PixelFormat::bgr24())
+        return Layout::bgr24;
+    if (f == PixelFormat::xrgb32())
+        return Layout::bgrx32;
+    if (f == PixelFormat::masked(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000))
+        return Layout::bgra32;
+    if (f == PixelFormat::png(Samples::rgb, 8))
+        return Layout::rgb8;
+    if (f == PixelFormat::png(Samples::rgba, 8))
+        return Layout::rgba8;
+    if (f.isIndexed() && f.bitsPerPixel == 8)
+        return Layout::indexed8;
+    return Layout::other;
+}
+
+void copy(std::uint8_t* p, std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha)
+{
+    p[0] = red;
+    p[1] = green;
+    p[2] = blue;
+    p[3] = alpha;
+}
+
 } // namespace
 
 PixelColour colourAt(const Bitmap& bitmap, std::int32_t x, std::int32_t y)
@@ -86,19 +116,53 @@ RgbaPixels toRgbaSampled(const Bitmap& bitmap, std::int32_t step)
     RgbaPixels result;
     result.width = (bitmap.width() + step - 1) / step;
     result.height = (bitmap.height() + step - 1) / step;
-    std::vector<std::uint8_t>& out = result.bytes;
-    out.resize(std::size_t(result.width) * std::size_t(result.height) * 4);
-    std::uint8_t* p = out.data();
+    result.bytes.resize(std::size_t(result.width) * std::size_t(result.height) * 4);
+    toRgbaSampled(bitmap, step, result.bytes.data(), std::size_t(result.width) * 4);
+    return result;
+}
+
+void toRgbaSampled(const Bitmap& bitmap, std::int32_t step, std::uint8_t* out, std::size_t stride)
+{
+    const PixelFormat& f = bitmap.format();
+    const Layout layout = layoutOf(bitmap);
+    const std::vector<ColourEntry>& table = bitmap.colourTable();
     for (std::int32_t y = 0; y < bitmap.height(); y += step) {
+        const std::uint8_t* row = bitmap.row(y);
+        std::uint8_t* p = out + std::size_t(y / step) * stride;
         for (std::int32_t x = 0; x < bitmap.width(); x += step, p += 4) {
-            const PixelColour c = colourAt(bitmap, x, y);
-            p[0] = c.red;
-            p[1] = c.green;
-            p[2] = c.blue;
-            p[3] = c.alpha;
+            // The usual layouts byte by byte; the rest through colourAt.
+            const std::size_t at = std::size_t(x);
+            switch (layout) {
+            case Layout::bgr24:
+                copy(p, row[3 * at + 2], row[3 * at + 1], row[3 * at], 255);
+                break;
+            case Layout::bgrx32:
+                copy(p, row[4 * at + 2], row[4 * at + 1], row[4 * at], 255);
+                break;
+            case Layout::bgra32:
+                copy(p, row[4 * at + 2], row[4 * at + 1], row[4 * at], row[4 * at + 3]);
+                break;
+            case Layout::rgb8:
+                copy(p, row[3 * at], row[3 * at + 1], row[3 * at + 2], 255);
+                break;
+            case Layout::rgba8:
+                copy(p, row[4 * at], row[4 * at + 1], row[4 * at + 2], row[4 * at + 3]);
+                break;
+            case Layout::indexed8:
+                if (row[at] < table.size()) {
+                    const ColourEntry& e = table[row[at]];
+                    copy(p, e.red, e.green, e.blue, f.isPng() ? e.alpha : std::uint8_t(255));
+                    break;
+                }
+                [[fallthrough]];
+            case Layout::other: {
+                const PixelColour c = colourAt(bitmap, x, y);
+                copy(p, c.red, c.green, c.blue, c.alpha);
+                break;
+            }
+            }
         }
     }
-    return result;
 }
 
 } // namespace tessarine

@@ -31,5 +31,7 @@ struct RgbaPixels {
     std::vector<std::uint8_t> bytes;
 };
 RgbaPixels toRgbaSampled(const Bitmap& bitmap, std::int32_t step);
+// The same into `out`, rows `stride` bytes apart, which holds the sampled picture.
+void toRgbaSampled(const Bitmap& bitmap, std::int32_t step, std::uint8_t* out, std::size_t stride);
 
 } // namespace tessarine

@@ -10,8 +10,10 @@ QImage previewImage(const tessarine::Bitmap& bitmap, int maxSide)
         return {};
     const int longer = std::max(bitmap.width(), bitmap.height());
     const int step = (longer + maxSide - 1) / maxSide;
-    tessarine::RgbaPixels pixels = tessarine::toRgbaSampled(bitmap, step);
-    const QImage view(pixels.bytes.data(), pixels.width, pixels.height, pixels.width * 4,
-                      QImage::Format_RGBA8888);
-    return view.copy();
+    QImage image((bitmap.width() + step - 1) / step, (bitmap.height() + step - 1) / step,
+                 QImage::Format_RGBA8888);
+    if (image.isNull())
+        return image; // no memory for it: no picture rather than a crash
+    tessarine::toRgbaSampled(bitmap, step, image.bits(), std::size_t(image.bytesPerLine()));
+    return image;
 }

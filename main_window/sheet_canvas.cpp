@@ -1,5 +1,7 @@
 #include "main_window/sheet_canvas.h"
 
+#include "main_window/picture_image.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +15,9 @@ namespace {
 
 constexpr int checkerSide = 8;
 constexpr double smallestOutline = 3.0; // pixels on screen below which frames are not outlined one by one
+constexpr int tileSide = 256;
+constexpr int maxTiles = 512; // 128 MiB of converted tiles at most
+constexpr qsizetype maxShadedFrames = 2048;
 
 QBrush checkerboard()
 {
@@ -33,10 +38,12 @@ SheetCanvas::SheetCanvas(QWidget* parent) : QAbstractScrollArea(parent)
     setAccessibleName(QStringLiteral("Sheet"));
 }
 
-void SheetCanvas::setPicture(QImage picture)
+void SheetCanvas::setSheet(const tessarine::Bitmap* sheet)
 {
-    m_picture = std::move(picture);
+    m_sheet = sheet;
+    m_size = sheet ? QSize(sheet->width(), sheet->height()) : QSize();
     m_scaled = QImage();
+    m_tiles.clear();
     updateScrollBars();
     viewport()->update();
 }
@@ -49,10 +56,10 @@ void SheetCanvas::setCut(std::optional<Cut> cut)
 
 double SheetCanvas::scale() const
 {
-    if (m_zoom > 0 || m_picture.isNull())
+    if (m_zoom > 0 || m_size.isEmpty())
         return std::max(m_zoom, 1);
-    const double fit = std::min(double(viewport()->width()) / m_picture.width(),
-                                double(viewport()->height()) / m_picture.height());
+    const double fit = std::min(double(viewport()->width()) / m_size.width(),
+                                double(viewport()->height()) / m_size.height());
     // Enlarged, a fitting picture keeps whole pixels.
     return fit >= 1 ? std::min<double>(std::floor(fit), maxZoom) : fit;
 }
@@ -90,9 +97,9 @@ void SheetCanvas::zoomAround(int zoom, QPointF viewPoint)
 void SheetCanvas::updateScrollBars()
 {
     const double s = scale();
-    const QSize content = m_picture.isNull() ? QSize()
-                                             : QSize(int(std::ceil(m_picture.width() * s)),
-                                                     int(std::ceil(m_picture.height() * s)));
+    const QSize content =
+        m_size.isEmpty() ? QSize()
+                         : QSize(int(std::ceil(m_size.width() * s)), int(std::ceil(m_size.height() * s)));
     horizontalScrollBar()->setRange(0, std::max(0, content.width() - viewport()->width()));
     verticalScrollBar()->setRange(0, std::max(0, content.height() - viewport()->height()));
     horizontalScrollBar()->setPageStep(viewport()->width());
@@ -102,7 +109,7 @@ void SheetCanvas::updateScrollBars()
 QPointF SheetCanvas::toView(QPointF sheetPoint) const
 {
     const double s = scale();
-    const double contentW = m_picture.width() * s, contentH = m_picture.height() * s;
+    const double contentW = m_size.width() * s, contentH = m_size.height() * s;
     // A picture smaller than the view is centred on whole pixels.
     const double left = contentW < viewport()->width() ? std::floor((viewport()->width() - contentW) / 2) : 0;
     const double top =
@@ -134,41 +141,64 @@ QList<QRectF> SheetCanvas::frameRects() const
     return rects;
 }
 
-const QImage& SheetCanvas::shownImage()
+const QImage& SheetCanvas::scaledPicture()
 {
     const double s = scale();
-    if (s >= 1)
-        return m_picture;
-    const QSize size(std::max(1, int(std::lround(m_picture.width() * s))),
-                     std::max(1, int(std::lround(m_picture.height() * s))));
-    if (m_scaled.size() != size)
-        m_scaled = m_picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize size(std::max(1, int(std::lround(m_size.width() * s))),
+                     std::max(1, int(std::lround(m_size.height() * s))));
+    if (m_scaled.size() != size) {
+        // Sampled down to about twice the size, then smoothed to it.
+        const QImage sampled = previewImage(*m_sheet, 2 * std::max(size.width(), size.height()));
+        m_scaled = sampled.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return m_scaled;
+}
+
+const QImage& SheetCanvas::tile(int column, int row)
+{
+    const quint64 key = (quint64(quint32(column)) << 32) | quint32(row);
+    if (const auto found = m_tiles.constFind(key); found != m_tiles.constEnd())
+        return *found;
+    if (m_tiles.size() >= maxTiles)
+        m_tiles.clear();
+    const int x = column * tileSide, y = row * tileSide;
+    tessarine::Bitmap part(std::min(tileSide, m_size.width() - x), std::min(tileSide, m_size.height() - y),
+                           m_sheet->format(), m_sheet->colourTable());
+    part.setPngChunks(m_sheet->pngChunks());
+    part.copyFrom(*m_sheet, x, y);
+    return *m_tiles.insert(key, previewImage(part, tileSide));
 }
 
 void SheetCanvas::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
-    if (m_picture.isNull())
+    if (m_size.isEmpty())
         return;
     const QRectF visible = viewport()->rect();
-    const QRectF picture = sheetRectInView(0, 0, m_picture.width(), m_picture.height());
+    const QRectF picture = sheetRectInView(0, 0, m_size.width(), m_size.height());
     painter.setBrushOrigin(picture.topLeft());
     painter.fillRect(picture & visible, checkerboard());
 
     const double s = scale();
-    const QImage& image = shownImage();
-    // Only the sheet pixels in view are drawn, each as a sharp square when enlarged.
-    const QRectF shownVisible = (visible & picture).translated(-picture.topLeft());
-    const double imageScale = s >= 1 ? s : 1.0;
-    const QRect source = QRectF(shownVisible.topLeft() / imageScale, shownVisible.size() / imageScale)
-                             .toAlignedRect()
-                             .intersected(image.rect());
-    const QRectF target(picture.topLeft() + QPointF(source.topLeft()) * imageScale,
-                        QSizeF(source.size()) * imageScale);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(target, image, source);
+    if (s < 1) {
+        painter.drawImage(picture.topLeft(), scaledPicture());
+    } else {
+        // Only the tiles in view, each sheet pixel a sharp square.
+        const QRectF shown = (visible & picture).translated(-picture.topLeft());
+        const int firstColumn = int(shown.left() / s) / tileSide,
+                  lastColumn = int(shown.right() / s) / tileSide;
+        const int firstRow = int(shown.top() / s) / tileSide, lastRow = int(shown.bottom() / s) / tileSide;
+        for (int row = firstRow; row <= lastRow && row * tileSide < m_size.height(); ++row)
+            for (int column = firstColumn; column <= lastColumn && column * tileSide < m_size.width();
+                 ++column) {
+                const QImage& image = tile(column, row);
+                painter.drawImage(
+                    QRectF(picture.topLeft() + QPointF(column, row) * tileSide * s, QSizeF(image.size()) * s),
+                    image);
+            }
+    }
     if (m_cut)
         paintCut(painter, visible);
 }
@@ -177,7 +207,7 @@ void SheetCanvas::paintCut(QPainter& painter, const QRectF& visible)
 {
     const tessarine::BreakPlan& plan = m_cut->plan;
     const double s = scale();
-    const QRectF picture = sheetRectInView(0, 0, m_picture.width(), m_picture.height());
+    const QRectF picture = sheetRectInView(0, 0, m_size.width(), m_size.height());
     QList<QPair<QRectF, std::uint16_t>> frames;
     QRegion taken;
     for (tessarine::FrameScan scan(plan); !scan.done(); scan.advance()) {
@@ -186,12 +216,16 @@ void SheetCanvas::paintCut(QPainter& painter, const QRectF& visible)
         if (!rect.intersects(visible))
             continue;
         frames.append({rect, scan.number()});
-        taken += rect.toAlignedRect();
+        if (frames.size() <= maxShadedFrames)
+            taken += rect.toAlignedRect();
     }
-    // Pixels no frame takes: shaded.
-    const QRegion untaken = QRegion((picture & visible).toAlignedRect()) - taken;
-    for (const QRect& r : untaken)
-        painter.fillRect(r, QColor(0, 0, 0, 110));
+    // Pixels no frame takes: shaded, where frames are few enough on screen
+    // for the region to be worked out quickly.
+    if (frames.size() <= maxShadedFrames) {
+        const QRegion untaken = QRegion((picture & visible).toAlignedRect()) - taken;
+        for (const QRect& r : untaken)
+            painter.fillRect(r, QColor(0, 0, 0, 110));
+    }
     // Skipped empty cells: crossed out.
     if (plan.grid && plan.grid->skipped) {
         const tessarine::CellGrid& grid = *plan.grid;
@@ -337,7 +371,7 @@ void SheetCanvas::mouseReleaseEvent(QMouseEvent* event)
     m_dragging = false;
     if ((event->position().toPoint() - m_pressedAt).manhattanLength() < 3) {
         const QPointF p = toSheet(event->position());
-        if (p.x() >= 0 && p.y() >= 0 && p.x() < m_picture.width() && p.y() < m_picture.height())
+        if (p.x() >= 0 && p.y() >= 0 && p.x() < m_size.width() && p.y() < m_size.height())
             emit clicked(QPoint(int(p.x()), int(p.y())));
     }
 }

@@ -3,7 +3,10 @@
 #include "frame_export/frame_file_name.h"
 #include "frame_export/frame_scan.h"
 
+#include "graphics/bitmap.h"
+
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <QImage>
 
 #include <optional>
@@ -13,14 +16,17 @@
 // with the cut drawn on it from the core's plan: every frame outlined and
 // numbered as its file will be where the number fits, skipped empty cells
 // crossed out, pixels no frame takes shaded and the parts of frames past the
-// edge hatched. Only what is visible is drawn.
+// edge hatched. Only what is visible is drawn: at a fitting zoom below 1:1
+// from a sampled picture made once per size, enlarged from tiles of the sheet
+// converted as they come into view.
 class SheetCanvas : public QAbstractScrollArea {
     Q_OBJECT
 
   public:
     explicit SheetCanvas(QWidget* parent = nullptr);
 
-    void setPicture(QImage picture);
+    // The sheet to show, which must outlive the canvas or the next call.
+    void setSheet(const tessarine::Bitmap* sheet);
     struct Cut {
         tessarine::BreakPlan plan;
         tessarine::FrameNames names;
@@ -63,10 +69,13 @@ class SheetCanvas : public QAbstractScrollArea {
     void zoomAround(int zoom, QPointF viewPoint);
     QRectF sheetRectInView(double x, double y, double w, double h) const;
     void paintCut(QPainter& painter, const QRectF& visible);
-    const QImage& shownImage();
+    const QImage& scaledPicture();
+    const QImage& tile(int column, int row);
 
-    QImage m_picture;
-    QImage m_scaled; // the picture at a fitting zoom below 1:1, made once per size
+    const tessarine::Bitmap* m_sheet = nullptr;
+    QSize m_size;
+    QImage m_scaled;                // the picture at a fitting zoom below 1:1, made once per size
+    QHash<quint64, QImage> m_tiles; // squares of the sheet at 1:1, as they were needed
     std::optional<Cut> m_cut;
     int m_zoom = 0;
     QPoint m_dragFrom;

@@ -1,7 +1,6 @@
 #include "main_window/sheet_view.h"
 
 #include "graphics/rgba.h"
-#include "main_window/picture_image.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,8 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int largestPicture = 1 << 15; // every sheet the readers accept
 
 QSpinBox* spinBox(QWidget* parent, int minimum, const QString& tip)
 {
@@ -212,7 +209,7 @@ void SheetView::colourPicked(QPoint sheetPixel)
 void SheetView::showSheet(const tessarine::Bitmap& sheet)
 {
     m_sheet = &sheet;
-    canvas->setPicture(previewImage(sheet, largestPicture));
+    canvas->setSheet(&sheet);
     canvas->setZoom(0);
     pickColour->setText(QStringLiteral("Pick empty colour"));
     resetFields();

@@ -4,6 +4,7 @@
 #include "cli/terminal_progress.h"
 #include "frame_export/break_bitmap.h"
 #include "frame_export/break_command.h"
+#include "frame_export/grid_detection.h"
 #include "frame_export/messages.h"
 #include "graphics/error.h"
 #include "graphics/picture.h"
@@ -146,9 +147,51 @@ void noteUnusedPixels(const BreakPlan& plan, std::ostream& err)
 
 // The frame size as given, or where a grid is given without it, the size that
 // divides the sheet into the grid.
+// The options that give a found grid, on one line: "-W 32 -H 48 --offset 1,1
+// --gap 2,2", leaving out a frame side that is the default (the sheet's
+// height) and an offset or gap of 0,0. Where no offset or gap is left to
+// switch to the layout and the sheet has pixels past the last cell, which the
+// classic rule would cut into partial frames, "--offset 0,0" stays.
+std::string optionsFor(const FoundGrid& grid, const Bitmap& source)
+{
+    std::string line;
+    const auto add = [&](const std::string& option) { line += (line.empty() ? "" : " ") + option; };
+    if (grid.frameWidth != source.height())
+        add("-W " + std::to_string(grid.frameWidth));
+    if (grid.frameHeight != source.height())
+        add("-H " + std::to_string(grid.frameHeight));
+    const SheetLayout& l = grid.layout;
+    const bool offset = l.offsetX != 0 || l.offsetY != 0, gap = l.gapX != 0 || l.gapY != 0;
+    const bool exact = source.width() % grid.frameWidth == 0 && source.height() % grid.frameHeight == 0;
+    if (offset || (!gap && !exact))
+        add("--offset " + std::to_string(l.offsetX) + "," + std::to_string(l.offsetY));
+    if (gap)
+        add("--gap " + std::to_string(l.gapX) + "," + std::to_string(l.gapY));
+    return line;
+}
+
 void fillFrameSize(const Bitmap& source, Options& options, BreakSettings& settings)
 {
     settings.layout = options.layout.layout();
+    if (options.layout.autoLayout()) {
+        const std::optional<FoundGrid> found = detectGrid(source);
+        if (!found)
+            throw Refusal(messages::noGridFound);
+        // What the command line gives wins over what was found.
+        if (!options.layout.offsetGiven()) {
+            settings.layout->offsetX = found->layout.offsetX;
+            settings.layout->offsetY = found->layout.offsetY;
+        }
+        if (!options.layout.gapGiven()) {
+            settings.layout->gapX = found->layout.gapX;
+            settings.layout->gapY = found->layout.gapY;
+        }
+        if (!options.widthGiven)
+            options.frameWidth = int(found->frameWidth);
+        if (!options.heightGiven)
+            options.frameHeight = int(found->frameHeight);
+        options.widthGiven = options.heightGiven = true;
+    }
     const std::optional<GridSize> grid = settings.layout ? settings.layout->grid : std::nullopt;
     if (!options.heightGiven)
         options.frameHeight =
@@ -185,6 +228,13 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
         options.pattern = defaults.pattern;
 
     try {
+        if (options.layout.detect()) {
+            const std::optional<FoundGrid> found = detectGrid(source);
+            if (!found)
+                throw Refusal(messages::noGridFound);
+            out << optionsFor(*found, source) << '\n';
+            return 0;
+        }
         BreakSettings settings;
         settings.firstIndex = std::uint16_t(options.firstIndex);
         const bool png = options.format.empty() ? source.format().isPng() : options.format == "png";

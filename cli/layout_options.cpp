@@ -55,12 +55,14 @@ std::optional<Rgb> parseColour(const std::string& text)
 void LayoutOptions::addTo(CLI::App& app)
 {
     const CLI::Validator offsets = pairOf(',', 0, "X,Y of whole numbers from 0 to 65535");
-    m_given.push_back(app.add_option("--offset", m_offset, "the first cell's top-left corner (default: 0,0)")
-                          ->check(offsets)
-                          ->option_text("X,Y"));
-    m_given.push_back(app.add_option("--gap", m_gap, "pixels between cells, across and down (default: 0,0)")
-                          ->check(offsets)
-                          ->option_text("X,Y"));
+    m_offsetOption = app.add_option("--offset", m_offset, "the first cell's top-left corner (default: 0,0)")
+                         ->check(offsets)
+                         ->option_text("X,Y");
+    m_gapOption = app.add_option("--gap", m_gap, "pixels between cells, across and down (default: 0,0)")
+                      ->check(offsets)
+                      ->option_text("X,Y");
+    m_given.push_back(m_offsetOption);
+    m_given.push_back(m_gapOption);
     m_gridOption =
         app.add_option("--grid", m_grid, "the sheet's columns and rows; -W/-H derived unless given")
             ->check(pairOf('x', 1, "COLSxROWS of whole numbers from 1 to 65535"))
@@ -88,6 +90,8 @@ void LayoutOptions::addTo(CLI::App& app)
     m_given.push_back(m_skipEmptyOption);
     m_given.push_back(
         app.add_flag("--keep-numbers", m_keepNumbers, "with --skip-empty: a frame keeps its cell's number"));
+    app.add_flag("--detect", m_detect, "print the layout found in the sheet as options, and write nothing");
+    m_given.push_back(app.add_flag("--auto", m_auto, "cut with the layout found; options given win"));
 }
 
 std::optional<SheetLayout> LayoutOptions::layout() const

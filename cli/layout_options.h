@@ -17,7 +17,11 @@ class LayoutOptions {
     void addTo(CLI::App& app);
     // After parsing: the layout asked for, or none for the classic rule.
     std::optional<SheetLayout> layout() const;
-    bool gridGiven() const { return m_gridOption && *m_gridOption; }
+    bool offsetGiven() const { return m_offsetOption && *m_offsetOption; }
+    bool gapGiven() const { return m_gapOption && *m_gapOption; }
+    // --detect: print the layout found; --auto: cut with it.
+    bool detect() const { return m_detect; }
+    bool autoLayout() const { return m_auto; }
 
   private:
     std::string m_offset;
@@ -27,6 +31,10 @@ class LayoutOptions {
     std::string m_partial = "drop";
     std::string m_emptyColour;
     bool m_keepNumbers = false;
+    bool m_detect = false;
+    bool m_auto = false;
+    CLI::Option* m_offsetOption = nullptr;
+    CLI::Option* m_gapOption = nullptr;
     CLI::Option* m_gridOption = nullptr;
     CLI::Option* m_skipEmptyOption = nullptr;
     std::vector<const CLI::Option*> m_given;

@@ -39,6 +39,19 @@ bool packedRowMatches(const std::uint8_t* row, std::int32_t from, std::int32_t t
     return differs == 0;
 }
 
+template <int bpp>
+std::uint32_t countPacked(const std::uint8_t* row, std::int32_t width, std::uint64_t mask,
+                          std::uint64_t target, std::vector<std::uint32_t>& perColumn)
+{
+    std::uint32_t count = 0;
+    for (std::int32_t x = 0; x < width; ++x) {
+        const std::uint32_t content = ((packedAt<bpp>(row, x) & mask) != target) ? 1 : 0;
+        perColumn[std::size_t(x)] += content;
+        count += content;
+    }
+    return count;
+}
+
 std::uint32_t indexAt(const std::uint8_t* row, int bpp, std::int32_t x)
 {
     if (bpp == 8)
@@ -173,6 +186,36 @@ bool EmptyCellTest::rowIsEmpty(const std::uint8_t* row, std::int32_t from, std::
         return packedRowMatches<48>(row, from, to, m_mask, m_target);
     default:
         return packedRowMatches<64>(row, from, to, m_mask, m_target);
+    }
+}
+
+std::uint32_t EmptyCellTest::countContent(std::int32_t y, std::vector<std::uint32_t>& perColumn) const
+{
+    const std::uint8_t* row = m_sheet.row(y);
+    const std::int32_t width = m_sheet.width();
+    const int bpp = m_sheet.format().bitsPerPixel;
+    if (m_noneEmpty || m_byTable) {
+        std::uint32_t count = 0;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint32_t content = m_noneEmpty || !m_emptyEntry[indexAt(row, bpp, x)] ? 1 : 0;
+            perColumn[std::size_t(x)] += content;
+            count += content;
+        }
+        return count;
+    }
+    switch (bpp) {
+    case 8:
+        return countPacked<8>(row, width, m_mask, m_target, perColumn);
+    case 16:
+        return countPacked<16>(row, width, m_mask, m_target, perColumn);
+    case 24:
+        return countPacked<24>(row, width, m_mask, m_target, perColumn);
+    case 32:
+        return countPacked<32>(row, width, m_mask, m_target, perColumn);
+    case 48:
+        return countPacked<48>(row, width, m_mask, m_target, perColumn);
+    default:
+        return countPacked<64>(row, width, m_mask, m_target, perColumn);
     }
 }
 

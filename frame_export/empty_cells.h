@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tessarine {
 
@@ -20,6 +21,9 @@ class EmptyCellTest {
 
     // The rectangle is clipped to the sheet; one wholly outside it is empty.
     bool isEmpty(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) const;
+    // Counts the pixels of row y that are not empty into `perColumn` (one
+    // count a column) and returns how many there are.
+    std::uint32_t countContent(std::int32_t y, std::vector<std::uint32_t>& perColumn) const;
 
   private:
     bool rowIsEmpty(const std::uint8_t* row, std::int32_t from, std::int32_t to) const;

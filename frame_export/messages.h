@@ -22,6 +22,7 @@ inline std::string tooManyFrames(std::int64_t count)
 
 inline constexpr const char* sixteenBitChannels =
     "This sheet has 16-bit channels, which a BMP frame cannot hold; write PNG frames (--format png).";
+inline constexpr const char* noGridFound = "No grid found in this sheet.";
 inline constexpr const char* everyCellEmpty =
     "Every cell of this sheet is empty, so there is nothing to write.";
 

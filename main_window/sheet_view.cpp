@@ -1,5 +1,7 @@
 #include "main_window/sheet_view.h"
 
+#include "frame_export/grid_detection.h"
+#include "frame_export/messages.h"
 #include "graphics/rgba.h"
 
 #include <QCheckBox>
@@ -80,6 +82,8 @@ QWidget* SheetView::createPanel()
     keepNumbers->setToolTip(QStringLiteral("A frame keeps its cell's number, so skipped cells leave gaps"));
     classic = new QPushButton(QStringLiteral("Classic"), panel);
     classic->setToolTip(QStringLiteral("Back to the plain grid from the top-left corner"));
+    detect = new QPushButton(QStringLiteral("Detect"), panel);
+    detect->setToolTip(QStringLiteral("Find the frame size, margin and gap from the sheet's background"));
 
     add(QStringLiteral("Width"), frameWidth);
     add(QStringLiteral("Height"), frameHeight);
@@ -95,11 +99,12 @@ QWidget* SheetView::createPanel()
     form->addRow(skipEmpty);
     form->addRow(pickColour);
     form->addRow(keepNumbers);
+    form->addRow(detect);
     form->addRow(classic);
     for (QAbstractButton* b :
          {static_cast<QAbstractButton*>(useGrid), static_cast<QAbstractButton*>(skipEmpty),
           static_cast<QAbstractButton*>(pickColour), static_cast<QAbstractButton*>(keepNumbers),
-          static_cast<QAbstractButton*>(classic)})
+          static_cast<QAbstractButton*>(detect), static_cast<QAbstractButton*>(classic)})
         b->setAccessibleName(b->text());
 
     auto* zoom = new QHBoxLayout;
@@ -137,6 +142,7 @@ QWidget* SheetView::createPanel()
     for (QComboBox* box : {order, partial})
         connect(box, &QComboBox::currentIndexChanged, this, &SheetView::fieldsChanged);
     connect(pickColour, &QPushButton::clicked, this, [this] { m_picking = true; });
+    connect(detect, &QPushButton::clicked, this, &SheetView::detectGrid);
     connect(classic, &QPushButton::clicked, this, [this] {
         resetFields();
         emit layoutChanged();
@@ -206,6 +212,27 @@ void SheetView::colourPicked(QPoint sheetPixel)
     fieldsChanged();
 }
 
+void SheetView::detectGrid()
+{
+    if (!m_sheet)
+        return;
+    const std::optional<tessarine::FoundGrid> found = tessarine::detectGrid(*m_sheet);
+    if (!found) {
+        status->setText(QString::fromLatin1(tessarine::messages::noGridFound));
+        return;
+    }
+    // A proposal: the fields and the cut show it before anything is written.
+    m_filling = true;
+    offsetX->setValue(int(found->layout.offsetX));
+    offsetY->setValue(int(found->layout.offsetY));
+    gapX->setValue(int(found->layout.gapX));
+    gapY->setValue(int(found->layout.gapY));
+    useGrid->setChecked(false);
+    m_filling = false;
+    emit frameSizeEdited(int(found->frameWidth), int(found->frameHeight));
+    fieldsChanged();
+}
+
 void SheetView::showSheet(const tessarine::Bitmap& sheet)
 {
     m_sheet = &sheet;
@@ -233,7 +260,7 @@ void SheetView::setInputsEnabled(bool enabled)
 {
     for (QWidget* w :
          std::initializer_list<QWidget*>{frameWidth, frameHeight, offsetX, offsetY, gapX, gapY, useGrid,
-                                         order, partial, skipEmpty, pickColour, keepNumbers, classic})
+                                         order, partial, skipEmpty, pickColour, keepNumbers, detect, classic})
         w->setEnabled(enabled);
     columns->setEnabled(enabled && useGrid->isChecked());
     rows->setEnabled(enabled && useGrid->isChecked());

@@ -51,6 +51,7 @@ class SheetView : public QWidget {
     QPushButton* pickColour;
     QCheckBox* keepNumbers;
     QPushButton* classic;
+    QPushButton* detect;
     QPushButton* zoomFit;
     QPushButton* zoomOne;
     QPushButton* zoomIn;
@@ -66,6 +67,7 @@ class SheetView : public QWidget {
     void fieldsChanged();
     void resetFields();
     void colourPicked(QPoint sheetPixel);
+    void detectGrid();
 
     const tessarine::Bitmap* m_sheet = nullptr;
     std::optional<tessarine::SheetLayout> m_layout;

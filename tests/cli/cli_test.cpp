@@ -195,6 +195,47 @@ TEST_F(Cli, PngSheetsGivePngFramesWhateverTheirNameAndConvertOnRequest)
               "frames (--format png).\n");
 }
 
+// A 4 x 2 sheet of 20 x 16 cells after a 3-pixel margin, 2 pixels apart:
+// blobs of varied size on magenta, one of them filling its cell.
+void writeGridSheet(const fs::path& path)
+{
+    Bitmap sheet(3 + 4 * 22 - 2 + 3, 3 + 2 * 18 - 2 + 3, PixelFormat::bgr24());
+    for (std::int32_t y = 0; y < sheet.height(); ++y)
+        for (std::int32_t x = 0; x < sheet.width(); ++x)
+            sheet.setPixel(x, y, 0xFF00FF);
+    for (int k = 0; k < 8; ++k) {
+        const int left = 3 + (k % 4) * 22, top = 3 + (k / 4) * 18, inset = k == 0 ? 0 : 2 + k % 3;
+        for (int y = top + inset; y < top + 16 - inset; ++y)
+            for (int x = left + inset + (y - top) % 2; x < left + 20 - inset; ++x)
+                sheet.setPixel(x, y, 0x204060);
+    }
+    test::writeBitmapFile(path, sheet);
+}
+
+TEST_F(Cli, DetectPrintsTheLayoutAndAutoCutsWithIt)
+{
+    writeGridSheet(dir / "grid.bmp");
+    const std::string source = (dir / "grid.bmp").string();
+    const Result found = runWith({"--detect", source});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, "-W 20 -H 16 --offset 3,3 --gap 2,2\n");
+
+    const Result cut = runWith({"--auto", "-o", (dir / "a").string(), "-p", "f#", source});
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    EXPECT_EQ(cut.out, "8 frames written to " + (dir / "a").string() + "\n");
+    EXPECT_EQ(readBmp(readFileBytes((dir / "a/f8.bmp").string())).width(), 20);
+    // Options on the command line win over what was found.
+    const Result own =
+        runWith({"-n", "--auto", "--gap", "0,0", "-W", "22", "-H", "18", "-o", (dir / "b").string(), source});
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(own.out.substr(0, own.out.find('\n')), "1\t3\t3\t" + (dir / "b").string() + "/grid 01.bmp");
+
+    const Result none = runWith({"--detect", sheet()}); // noise has no grid
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "tessarine-break: No grid found in this sheet.\n");
+}
+
 TEST_F(Cli, BadUsageExitsWithTwo)
 {
     const std::vector<std::vector<std::string>> cases = {

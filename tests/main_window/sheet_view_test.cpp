@@ -199,6 +199,27 @@ class SheetViewTest : public QObject {
         QVERIFY(view->offsetX->isEnabled());
     }
 
+    void detectFillsThePanelAndTheFrameSize()
+    {
+        h.open(writeLaidOutSheet(h.dir()));
+        SheetView* view = openView();
+        // The sprites float in their cells, so the simplest grid explains them:
+        // cells of the whole 32-pixel period, from the corner, with no gap.
+        view->detect->click();
+        QCOMPARE(view->frameWidth->value(), 32);
+        QCOMPARE(h.form->fwidth->value(), 32);
+        QCOMPARE(h.form->fheight->value(), 32);
+        QCOMPARE(view->offsetX->value(), 0);
+        QCOMPARE(view->gapX->value(), 0);
+        QVERIFY(view->layout().has_value());
+        QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 6 frames)"));
+
+        h.open(writeSheet(h.dir(), QStringLiteral("noise.bmp"), 64, 32));
+        view->detect->click();
+        QCOMPARE(view->status->text(), QStringLiteral("No grid found in this sheet."));
+        QVERIFY(!view->layout().has_value());
+    }
+
     void everyInputHasANameAndTheTabChainRunsDown()
     {
         h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace tessarine {
 namespace {
@@ -44,9 +45,22 @@ std::uint32_t countPacked(const std::uint8_t* row, std::int32_t width, std::uint
                           std::uint64_t target, std::vector<std::uint32_t>& perColumn)
 {
     std::uint32_t count = 0;
+    std::uint32_t* counts = perColumn.data();
+    if constexpr (bpp == 32) {
+        // Whole words, so that the compiler tests many pixels at once.
+        const auto mask32 = std::uint32_t(mask), target32 = std::uint32_t(target);
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint32_t value;
+            std::memcpy(&value, row + 4 * std::size_t(x), 4);
+            const std::uint32_t content = (value & mask32) != target32 ? 1 : 0;
+            counts[x] += content;
+            count += content;
+        }
+        return count;
+    }
     for (std::int32_t x = 0; x < width; ++x) {
         const std::uint32_t content = ((packedAt<bpp>(row, x) & mask) != target) ? 1 : 0;
-        perColumn[std::size_t(x)] += content;
+        counts[x] += content;
         count += content;
     }
     return count;

@@ -3,6 +3,7 @@
 #include "frame_export/empty_cells.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -43,12 +44,23 @@ std::vector<Run> runsOf(const std::vector<std::uint32_t>& counts)
     return runs;
 }
 
+// At most this many disjoint intervals of phases stay allowed: an arc cuts an
+// interval into at most two, and every arc is longer than the gaps between them.
+constexpr std::size_t maxIntervals = 8;
+
+struct Intervals {
+    std::array<std::pair<std::int64_t, std::int64_t>, maxIntervals> items;
+    std::size_t count = 0;
+};
+
 // The phases φ (0 <= φ < period) for which every run lies inside one cell
-// [φ + k period, φ + (k + 1) period), as sorted disjoint intervals [from, to].
-std::vector<std::pair<std::int64_t, std::int64_t>> phasesFor(const std::vector<Run>& runs,
-                                                             std::int64_t period)
+// [φ + k period, φ + (k + 1) period), as sorted disjoint intervals [from, to];
+// none when no phase does.
+Intervals phasesFor(const std::vector<Run>& runs, std::int64_t period)
 {
-    std::vector<std::pair<std::int64_t, std::int64_t>> allowed = {{0, period - 1}};
+    Intervals allowed;
+    allowed.items[0] = {0, period - 1};
+    allowed.count = 1;
     for (const Run& run : runs) {
         const std::int64_t width = run.end - run.start;
         if (width > period)
@@ -56,22 +68,20 @@ std::vector<std::pair<std::int64_t, std::int64_t>> phasesFor(const std::vector<R
         // φ in [start - (period - width), start], modulo the period.
         const std::int64_t last = run.start % period;
         const std::int64_t first = last - (period - width);
-        std::vector<std::pair<std::int64_t, std::int64_t>> arc;
-        if (first >= 0) {
-            arc = {{first, last}};
-        } else {
-            arc = {{0, last}, {first + period, period - 1}};
-        }
-        std::vector<std::pair<std::int64_t, std::int64_t>> next;
-        for (const auto& a : allowed)
-            for (const auto& b : arc) {
-                const std::int64_t from = std::max(a.first, b.first), to = std::min(a.second, b.second);
-                if (from <= to)
-                    next.push_back({from, to});
+        const std::pair<std::int64_t, std::int64_t> arcs[2] = {{std::max<std::int64_t>(first, 0), last},
+                                                               {first + period, period - 1}};
+        const std::size_t arcCount = first >= 0 ? 1 : 2;
+        Intervals next;
+        for (std::size_t a = 0; a < allowed.count; ++a)
+            for (std::size_t b = 0; b < arcCount; ++b) {
+                const std::int64_t from = std::max(allowed.items[a].first, arcs[b].first);
+                const std::int64_t to = std::min(allowed.items[a].second, arcs[b].second);
+                if (from <= to && next.count < maxIntervals)
+                    next.items[next.count++] = {from, to};
             }
-        std::sort(next.begin(), next.end());
-        allowed = std::move(next);
-        if (allowed.empty())
+        std::sort(next.items.begin(), next.items.begin() + std::ptrdiff_t(next.count));
+        allowed = next;
+        if (allowed.count == 0)
             return {};
     }
     return allowed;
@@ -93,11 +103,11 @@ std::optional<Axis> separatedAxis(const std::vector<Run>& runs, std::int64_t sid
     };
     std::optional<Candidate> best;
     for (std::int64_t period = std::max(widestRun, smallestCell); period <= side / 2; ++period) {
-        const auto phases = phasesFor(runs, period);
+        const Intervals phases = phasesFor(runs, period);
         // The smallest phase no later than the first run: an offset only where one is needed.
-        if (phases.empty() || phases.front().first > runs.front().start)
+        if (phases.count == 0 || phases.items[0].first > runs.front().start)
             continue;
-        const std::int64_t phase = phases.front().first;
+        const std::int64_t phase = phases.items[0].first;
         // Runs are in scan order, so those of one cell follow each other; a
         // sprite may be in pieces (a shadow, say), so cells are compared by
         // the extent of all their content.

@@ -148,18 +148,16 @@ void noteUnusedPixels(const BreakPlan& plan, std::ostream& err)
 // The frame size as given, or where a grid is given without it, the size that
 // divides the sheet into the grid.
 // The options that give a found grid, on one line: "-W 32 -H 48 --offset 1,1
-// --gap 2,2", leaving out a frame side that is the default (the sheet's
-// height) and an offset or gap of 0,0. Where no offset or gap is left to
+// --gap 2,2". The frame size is always given, so that the line is never
+// empty; an offset or gap of 0,0 is left out. Where no offset or gap is left to
 // switch to the layout and the sheet has pixels past the last cell, which the
 // classic rule would cut into partial frames, "--offset 0,0" stays.
 std::string optionsFor(const FoundGrid& grid, const Bitmap& source)
 {
     std::string line;
     const auto add = [&](const std::string& option) { line += (line.empty() ? "" : " ") + option; };
-    if (grid.frameWidth != source.height())
-        add("-W " + std::to_string(grid.frameWidth));
-    if (grid.frameHeight != source.height())
-        add("-H " + std::to_string(grid.frameHeight));
+    add("-W " + std::to_string(grid.frameWidth));
+    add("-H " + std::to_string(grid.frameHeight));
     const SheetLayout& l = grid.layout;
     const bool offset = l.offsetX != 0 || l.offsetY != 0, gap = l.gapX != 0 || l.gapY != 0;
     const bool exact = source.width() % grid.frameWidth == 0 && source.height() % grid.frameHeight == 0;

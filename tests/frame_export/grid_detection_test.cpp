@@ -1,4 +1,5 @@
 #include "frame_export/grid_detection.h"
+#include "graphics/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,30 @@ TEST(DetectGrid, FindsTheLayoutOfGeneratedSheetsOrNone)
         EXPECT_EQ(grid->layout.offsetY, c.expected->layout.offsetY);
         EXPECT_EQ(grid->layout.gapX, c.expected->layout.gapX);
         EXPECT_EQ(grid->layout.gapY, c.expected->layout.gapY);
+    }
+}
+
+TEST(DetectGrid, FindsTheGridOfSheetsDrawnByHand)
+{
+    const struct {
+        const char* file;
+        FoundGrid expected;
+    } cases[] = {
+        // One row of frames: the height is the sheet's, the simplest cut of a strip.
+        {"walk-16x24-margin1-gap1.png", found(16, 26, 1, 0, 1, 0)},
+        {"coin-12x12-touching.png", found(12, 12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::optional<FoundGrid> grid =
+            detectGrid(loadSheet(std::string(TESSARINE_SHEETS_DIR "/") + c.file));
+        ASSERT_TRUE(grid.has_value());
+        EXPECT_EQ(grid->frameWidth, c.expected.frameWidth);
+        EXPECT_EQ(grid->frameHeight, c.expected.frameHeight);
+        EXPECT_EQ(grid->layout.offsetX, c.expected.layout.offsetX);
+        EXPECT_EQ(grid->layout.offsetY, c.expected.layout.offsetY);
+        EXPECT_EQ(grid->layout.gapX, c.expected.layout.gapX);
+        EXPECT_EQ(grid->layout.gapY, c.expected.layout.gapY);
     }
 }
 

@@ -114,6 +114,7 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
     options.heightGiven = bool(*height);
     options.destinationGiven = bool(*destination);
     options.patternGiven = bool(*pattern);
+    options.layout.parsed();
     return std::nullopt;
 }
 

@@ -94,10 +94,18 @@ void LayoutOptions::addTo(CLI::App& app)
     m_given.push_back(app.add_flag("--auto", m_auto, "cut with the layout found; options given win"));
 }
 
-std::optional<SheetLayout> LayoutOptions::layout() const
+void LayoutOptions::parsed()
 {
-    if (std::none_of(m_given.begin(), m_given.end(), [](const CLI::Option* o) { return bool(*o); }))
-        return std::nullopt;
+    m_offsetGiven = bool(*m_offsetOption);
+    m_gapGiven = bool(*m_gapOption);
+    const bool any =
+        std::any_of(m_given.begin(), m_given.end(), [](const CLI::Option* o) { return bool(*o); });
+    const bool skipEmpty = bool(*m_skipEmptyOption);
+    // The options go with the parser that made them.
+    m_given.clear();
+    m_offsetOption = m_gapOption = m_gridOption = m_skipEmptyOption = nullptr;
+    if (!any)
+        return;
     SheetLayout layout;
     if (const auto offset = parsePair(m_offset, ',', 0)) {
         layout.offsetX = offset->first;
@@ -111,10 +119,10 @@ std::optional<SheetLayout> LayoutOptions::layout() const
         layout.grid = GridSize{grid->first, grid->second};
     layout.order = m_order == "columns" ? CellOrder::columns : CellOrder::rows;
     layout.partial = m_partial == "keep" ? PartialCells::keep : PartialCells::drop;
-    layout.skipEmpty = bool(*m_skipEmptyOption);
+    layout.skipEmpty = skipEmpty;
     layout.emptyColour = parseColour(m_emptyColour);
     layout.keepNumbers = m_keepNumbers;
-    return layout;
+    m_layout = layout;
 }
 
 } // namespace tessarine

@@ -15,10 +15,12 @@ namespace tessarine {
 class LayoutOptions {
   public:
     void addTo(CLI::App& app);
+    // Takes what was parsed, while the options still exist.
+    void parsed();
     // After parsing: the layout asked for, or none for the classic rule.
-    std::optional<SheetLayout> layout() const;
-    bool offsetGiven() const { return m_offsetOption && *m_offsetOption; }
-    bool gapGiven() const { return m_gapOption && *m_gapOption; }
+    const std::optional<SheetLayout>& layout() const { return m_layout; }
+    bool offsetGiven() const { return m_offsetGiven; }
+    bool gapGiven() const { return m_gapGiven; }
     // --detect: print the layout found; --auto: cut with it.
     bool detect() const { return m_detect; }
     bool autoLayout() const { return m_auto; }
@@ -38,6 +40,9 @@ class LayoutOptions {
     CLI::Option* m_gridOption = nullptr;
     CLI::Option* m_skipEmptyOption = nullptr;
     std::vector<const CLI::Option*> m_given;
+    std::optional<SheetLayout> m_layout;
+    bool m_offsetGiven = false;
+    bool m_gapGiven = false;
 };
 
 } // namespace tessarine

@@ -164,7 +164,7 @@ def png_suite(build, work, rounds):
         contenders = [
             ("tessarine-break", [os.path.join(build, "cli", "tessarine-break"), "-q", "-W", str(side), "-H", str(side),
                                  "-p", "f_#####", "-o", out, sheet], None),
-            ("Pillow", [sys.executable, os.path.join(here, "pillow_png_break.py"), sheet, str(side), str(side), out],
+            ("Pillow", [sys.executable, os.path.join(here, "pillow_break.py"), sheet, str(side), str(side), out, "png"],
              None),
             ("ImageMagick", ["/usr/bin/convert", sheet, "-crop", f"{side}x{side}", "+repage", "+adjoin",
                              os.path.join(out, "f_%04d.png")], magick_env),

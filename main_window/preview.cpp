@@ -1,5 +1,7 @@
 #include "main_window/preview.h"
 
+#include "main_window/cut_painting.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -105,26 +107,12 @@ void Preview::paintEvent(QPaintEvent*)
     // What lies outside the view is clipped away.
     painter.setClipRect(rect());
     const QList<DrawnFrame> frames = drawnFrames();
-    // Past the edge: hatched, since those pixels will be white in the file.
-    painter.save();
-    QPainterPath outside;
+    QList<QRectF> rects;
     for (const DrawnFrame& frame : frames)
-        outside.addRect(frame.rect);
-    QPainterPath inside;
-    inside.addRect(picture);
-    painter.fillPath(outside.subtracted(inside), QBrush(QColor(220, 40, 40, 170), Qt::BDiagPattern));
-    painter.restore();
-
-    // A black line under a dashed white one reads on light and dark pictures.
-    QPen dark(QColor(0, 0, 0, 200), 0);
-    QPen light(QColor(255, 255, 255, 230), 0, Qt::DashLine);
-    for (const DrawnFrame& frame : frames) {
-        const QRectF edge = frame.rect.adjusted(0, 0, -1, -1);
-        painter.setPen(dark);
-        painter.drawRect(edge);
-        painter.setPen(light);
-        painter.drawRect(edge);
-    }
+        rects.append(frame.rect);
+    cut_painting::hatchPastTheEdge(painter, rects, picture);
+    for (const QRectF& rect : rects)
+        cut_painting::outline(painter, rect);
     painter.setFont(numberFont());
     const QFontMetrics metrics(painter.font());
     for (const DrawnFrame& frame : frames) {

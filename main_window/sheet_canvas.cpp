@@ -1,5 +1,6 @@
 #include "main_window/sheet_canvas.h"
 
+#include "main_window/cut_painting.h"
 #include "main_window/picture_image.h"
 
 #include <QKeyEvent>
@@ -247,26 +248,16 @@ void SheetCanvas::paintCut(QPainter& painter, const QRectF& visible)
     }
     if (plan.frameWidth * s < smallestOutline || plan.frameHeight * s < smallestOutline)
         return;
-    // Past the edge: hatched, since those pixels will be white in the file.
-    QPainterPath outside;
+    QList<QRectF> rects;
     for (const auto& frame : frames)
-        outside.addRect(frame.first);
-    QPainterPath inside;
-    inside.addRect(picture);
-    painter.fillPath(outside.subtracted(inside), QBrush(QColor(220, 40, 40, 170), Qt::BDiagPattern));
-    // Only an outline goes over a frame's pixels: a black line under a dashed white one.
-    const QPen dark(QColor(0, 0, 0, 200), 0);
-    const QPen light(QColor(255, 255, 255, 230), 0, Qt::DashLine);
+        rects.append(frame.first);
+    cut_painting::hatchPastTheEdge(painter, rects, picture);
     QFont small = font();
     small.setPixelSize(9);
     painter.setFont(small);
     const QFontMetrics metrics(small);
     for (const auto& [rect, number] : frames) {
-        const QRectF edge = rect.adjusted(0, 0, -1, -1);
-        painter.setPen(dark);
-        painter.drawRect(edge);
-        painter.setPen(light);
-        painter.drawRect(edge);
+        cut_painting::outline(painter, rect);
         const QString text = QString::fromStdString(m_cut->names.number(number));
         const QSizeF box(metrics.horizontalAdvance(text) + 4, metrics.height());
         if (text.isEmpty() || 2 * box.width() > rect.width() || 2 * box.height() > rect.height())

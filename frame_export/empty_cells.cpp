@@ -34,6 +34,17 @@ template <int bpp>
 bool packedRowMatches(const std::uint8_t* row, std::int32_t from, std::int32_t to, std::uint64_t mask,
                       std::uint64_t target)
 {
+    if constexpr (bpp == 32) {
+        // Whole words, which the compiler tests many at a time.
+        const auto mask32 = std::uint32_t(mask), target32 = std::uint32_t(target);
+        std::uint32_t differs = 0;
+        for (std::int32_t x = from; x < to; ++x) {
+            std::uint32_t value;
+            std::memcpy(&value, row + 4 * std::size_t(x), 4);
+            differs |= (value & mask32) ^ target32;
+        }
+        return differs == 0;
+    }
     std::uint64_t differs = 0;
     for (std::int32_t x = from; x < to; ++x)
         differs |= (packedAt<bpp>(row, x) & mask) ^ target;

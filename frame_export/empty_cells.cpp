@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 namespace tessarine {
 namespace {
@@ -75,6 +76,25 @@ std::uint32_t countPacked(const std::uint8_t* row, std::int32_t width, std::uint
         count += content;
     }
     return count;
+}
+
+// Calls `f` with the pixel size of 8 bits or more as a compile-time constant.
+template <class F> auto withPixelBits(int bpp, F f)
+{
+    switch (bpp) {
+    case 8:
+        return f(std::integral_constant<int, 8>{});
+    case 16:
+        return f(std::integral_constant<int, 16>{});
+    case 24:
+        return f(std::integral_constant<int, 24>{});
+    case 32:
+        return f(std::integral_constant<int, 32>{});
+    case 48:
+        return f(std::integral_constant<int, 48>{});
+    default:
+        return f(std::integral_constant<int, 64>{});
+    }
 }
 
 std::uint32_t indexAt(const std::uint8_t* row, int bpp, std::int32_t x)
@@ -198,20 +218,9 @@ bool EmptyCellTest::rowIsEmpty(const std::uint8_t* row, std::int32_t from, std::
                 return false;
         return true;
     }
-    switch (bpp) {
-    case 8:
-        return packedRowMatches<8>(row, from, to, m_mask, m_target);
-    case 16:
-        return packedRowMatches<16>(row, from, to, m_mask, m_target);
-    case 24:
-        return packedRowMatches<24>(row, from, to, m_mask, m_target);
-    case 32:
-        return packedRowMatches<32>(row, from, to, m_mask, m_target);
-    case 48:
-        return packedRowMatches<48>(row, from, to, m_mask, m_target);
-    default:
-        return packedRowMatches<64>(row, from, to, m_mask, m_target);
-    }
+    return withPixelBits(bpp, [&](auto bits) {
+        return packedRowMatches<decltype(bits)::value>(row, from, to, m_mask, m_target);
+    });
 }
 
 std::uint32_t EmptyCellTest::countContent(std::int32_t y, std::vector<std::uint32_t>& perColumn) const
@@ -228,20 +237,9 @@ std::uint32_t EmptyCellTest::countContent(std::int32_t y, std::vector<std::uint3
         }
         return count;
     }
-    switch (bpp) {
-    case 8:
-        return countPacked<8>(row, width, m_mask, m_target, perColumn);
-    case 16:
-        return countPacked<16>(row, width, m_mask, m_target, perColumn);
-    case 24:
-        return countPacked<24>(row, width, m_mask, m_target, perColumn);
-    case 32:
-        return countPacked<32>(row, width, m_mask, m_target, perColumn);
-    case 48:
-        return countPacked<48>(row, width, m_mask, m_target, perColumn);
-    default:
-        return countPacked<64>(row, width, m_mask, m_target, perColumn);
-    }
+    return withPixelBits(bpp, [&](auto bits) {
+        return countPacked<decltype(bits)::value>(row, width, m_mask, m_target, perColumn);
+    });
 }
 
 bool EmptyCellTest::isEmpty(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) const

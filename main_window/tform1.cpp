@@ -373,26 +373,18 @@ void TForm1::FrameDimChanged()
         if (m_sheetView)
             m_sheetView->setFrameSize(fwidth->value(), fheight->value());
         updateOverlay();
-        if (m_sheetView && m_sheetView->layout()) {
-            updateLayoutCaption();
-            return;
-        }
-        // A box that reads 0 gives no count, and the caption keeps its text.
-        const std::optional<std::int32_t> count =
-            tessarine::frameCount(m_source.width(), m_source.height(), fwidth->value(), fheight->value());
-        if (count)
-            fsettings->setTitle(QStringLiteral("Frame settings (break into %1 frames)").arg(*count));
+        if (!(m_sheetView && m_sheetView->layout()))
+            updateClassicCaption();
     });
 }
 
-void TForm1::updateLayoutCaption()
+void TForm1::updateClassicCaption()
 {
-    // The layout's count; settings a run would refuse leave the caption as it was.
-    try {
-        const tessarine::BreakPlan plan = tessarine::planBreak(m_source, breakSettings("f#"));
-        fsettings->setTitle(QStringLiteral("Frame settings (break into %1 frames)").arg(plan.count));
-    } catch (const tessarine::Refusal&) {
-    }
+    // A box that reads 0 gives no count, and the caption keeps its text.
+    const std::optional<std::int32_t> count =
+        tessarine::frameCount(m_source.width(), m_source.height(), fwidth->value(), fheight->value());
+    if (count)
+        fsettings->setTitle(QStringLiteral("Frame settings (break into %1 frames)").arg(*count));
 }
 
 void TForm1::openSheetView()
@@ -405,10 +397,8 @@ void TForm1::openSheetView()
             connect(m_sheetView, &SheetView::layoutChanged, this, [this] {
                 guarded([this] {
                     updateOverlay();
-                    if (m_sheetView->layout())
-                        updateLayoutCaption();
-                    else
-                        FrameDimChanged();
+                    if (!m_sheetView->layout())
+                        updateClassicCaption();
                 });
             });
             connect(m_sheetView, &SheetView::frameSizeEdited, this, [this](int width, int height) {
@@ -471,6 +461,10 @@ void TForm1::updateOverlay()
     try {
         const tessarine::BreakPlan plan = tessarine::planBreak(m_source, settings);
         im->setOverlay(Preview::Overlay{plan, tessarine::FrameNames(settings.nameTemplate)});
+        // A layout's count, from the same plan; settings a run would refuse
+        // leave the caption as it was.
+        if (settings.layout)
+            fsettings->setTitle(QStringLiteral("Frame settings (break into %1 frames)").arg(plan.count));
         if (m_sheetView)
             m_sheetView->showCut(SheetCanvas::Cut{plan, tessarine::FrameNames(settings.nameTemplate)},
                                  describe(plan));

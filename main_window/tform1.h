@@ -90,10 +90,10 @@ class TForm1 : public QWidget {
     // The run's settings as the boxes give them, for frames named from `nameTemplate`.
     tessarine::BreakSettings breakSettings(std::string nameTemplate) const;
     // Outlines on the preview and the sheet view the frames a run with the
-    // current settings writes.
+    // current settings writes, and gives a layout's count to the caption.
     void updateOverlay();
-    // The frame-count caption of a layout set in the sheet view.
-    void updateLayoutCaption();
+    // The frame-count caption by the classic rule, on the boxes' full values.
+    void updateClassicCaption();
     void errorBox(const QString& text);
     void defaultErrorBox(const QString& text);
     // Runs a handler's body; whatever it throws ends in an error box.

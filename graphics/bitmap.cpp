@@ -1,5 +1,7 @@
 #include "graphics/bitmap.h"
 
+#include "graphics/pixel_bits.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -59,39 +61,6 @@ PixelFormat PixelFormat::masked(int bitsPerPixel, std::uint32_t red, std::uint32
     return PixelFormat{bitsPerPixel, red, green, blue, alpha};
 }
 
-namespace {
-
-std::uint64_t loadPixel(const std::uint8_t* r, int bpp, std::int32_t x)
-{
-    if (bpp < 8) {
-        const std::size_t bit = std::size_t(x) * bpp;
-        const int shift = 8 - bpp - int(bit % 8);
-        return (r[bit / 8] >> shift) & ((1u << bpp) - 1);
-    }
-    const int bytes = bpp / 8;
-    const std::uint8_t* p = r + std::size_t(x) * bytes;
-    std::uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | p[i];
-    return value;
-}
-
-void storePixel(std::uint8_t* r, int bpp, std::int32_t x, std::uint64_t value)
-{
-    if (bpp < 8) {
-        const std::size_t bit = std::size_t(x) * bpp;
-        const int shift = 8 - bpp - int(bit % 8);
-        const std::uint8_t mask = std::uint8_t(((1u << bpp) - 1) << shift);
-        r[bit / 8] = std::uint8_t((r[bit / 8] & ~mask) | ((unsigned(value) << shift) & mask));
-        return;
-    }
-    const int bytes = bpp / 8;
-    for (int i = 0; i < bytes; ++i)
-        r[std::size_t(x) * bytes + i] = std::uint8_t(value >> (8 * i));
-}
-
-} // namespace
-
 std::size_t Bitmap::strideFor(std::int32_t width, int bitsPerPixel)
 {
     return (std::size_t(width) * std::size_t(bitsPerPixel) + 31) / 32 * 4;
@@ -118,7 +87,7 @@ void Bitmap::buildWhiteRow()
 
 Bitmap Bitmap::adopt(std::int32_t width, std::int32_t height, PixelFormat format,
                      std::vector<ColourEntry> colourTable, ByteBuffer storage, std::size_t offset,
-                     bool bottomUp)
+                     RowOrder order)
 {
     Bitmap bitmap;
     bitmap.m_width = width;
@@ -129,24 +98,9 @@ Bitmap Bitmap::adopt(std::int32_t width, std::int32_t height, PixelFormat format
     assert(offset + bitmap.m_stride * std::size_t(height) <= storage.size());
     bitmap.m_pixels = std::move(storage);
     const auto stride = std::ptrdiff_t(bitmap.m_stride);
+    const bool bottomUp = order == RowOrder::bottomUp;
     bitmap.m_step = bottomUp ? -stride : stride;
     bitmap.m_top = std::ptrdiff_t(offset) + (bottomUp ? stride * (height - 1) : 0);
-    bitmap.buildWhiteRow();
-    return bitmap;
-}
-
-Bitmap Bitmap::adoptRows(std::int32_t width, std::int32_t height, PixelFormat format,
-                         std::vector<ColourEntry> colourTable, ByteBuffer storage, std::size_t stride)
-{
-    Bitmap bitmap;
-    bitmap.m_width = width;
-    bitmap.m_height = height;
-    bitmap.m_format = format;
-    bitmap.m_colourTable = std::move(colourTable);
-    bitmap.m_stride = stride;
-    assert(stride >= bitmap.rowBytes() && stride * std::size_t(height) <= storage.size());
-    bitmap.m_pixels = std::move(storage);
-    bitmap.m_step = std::ptrdiff_t(stride);
     bitmap.buildWhiteRow();
     return bitmap;
 }

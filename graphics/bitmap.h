@@ -79,9 +79,13 @@ struct PngChunks {
     std::optional<Density> density; // pHYs
 };
 
-// A picture in its file's own pixel layout, top row first. Each row takes
-// `stride()` bytes, padded to a multiple of four as in a BMP file, and the
-// padding (and any unused bits after the last pixel) is always zero.
+// Which way a picture's rows follow one another in memory.
+enum class RowOrder { topDown, bottomUp };
+
+// A picture in its file's own pixel layout. Each row takes `stride()` bytes,
+// strideFor(width, bits per pixel): padded to a multiple of four, as in a BMP
+// file, whatever format the picture came from. The padding, and any unused
+// bits after the last pixel, is always zero.
 class Bitmap {
   public:
     Bitmap() = default;
@@ -89,16 +93,12 @@ class Bitmap {
            std::vector<ColourEntry> colourTable = {});
 
     // A bitmap over rows that already sit in `storage` from `offset` on,
-    // `stride()` bytes apart and bottom row first when `bottomUp`, as in a BMP
-    // file, so that a sheet read from disk is not copied again. The caller
+    // `stride()` bytes apart in `order`, as a BMP file or the PNG reader holds
+    // them, so that a sheet read from disk is not copied again. The caller
     // has checked that the rows fit and that their padding is zero.
     static Bitmap adopt(std::int32_t width, std::int32_t height, PixelFormat format,
                         std::vector<ColourEntry> colourTable, ByteBuffer storage, std::size_t offset,
-                        bool bottomUp);
-    // The same over top-down rows `stride` bytes apart from the start of
-    // `storage`, as a PNG decoder gives them.
-    static Bitmap adoptRows(std::int32_t width, std::int32_t height, PixelFormat format,
-                            std::vector<ColourEntry> colourTable, ByteBuffer storage, std::size_t stride);
+                        RowOrder order);
 
     // The PNG chunks the picture came with, which its frames keep.
     const std::shared_ptr<const PngChunks>& pngChunks() const { return m_pngChunks; }

@@ -25,6 +25,8 @@ Bitmap readBmp(std::span<const std::uint8_t> file);
 // (124 bytes where the format has alpha, so that it survives), the masks or
 // colour table the format needs and the rows bottom-up. 2-bit pixels are
 // written as 4-bit ones with the same colour table, since few readers take 2-bit.
+// A bitmap of PNG samples is refused (std::invalid_argument): it must be
+// converted to BMP pixels first.
 std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap);
 // The same into `file`, whose capacity is kept for the next call.
 void encodeBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& file);

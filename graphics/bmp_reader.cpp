@@ -1,6 +1,7 @@
 #include "graphics/bmp.h"
 
 #include "graphics/byte_reader.h"
+#include "graphics/colour_indices.h"
 #include "graphics/error.h"
 
 #include <algorithm>
@@ -155,32 +156,6 @@ void checkMasks(const PixelFormat& format)
     }
 }
 
-void rejectIndex(std::uint32_t index, std::int32_t x, std::int32_t y, std::size_t tableSize)
-{
-    throw BmpError("the pixel at (" + std::to_string(x) + ", " + std::to_string(y) + ") uses colour " +
-                   str(index) + ", beyond the colour table of " + str(tableSize) + " entries");
-}
-
-void checkIndices(const Bitmap& bitmap)
-{
-    const std::size_t tableSize = bitmap.colourTable().size();
-    if (tableSize >= (std::size_t(1) << bitmap.format().bitsPerPixel))
-        return;
-    for (std::int32_t y = 0; y < bitmap.height(); ++y) {
-        if (bitmap.format().bitsPerPixel == 8) {
-            const std::uint8_t* row = bitmap.row(y);
-            const std::uint8_t* bad =
-                std::find_if(row, row + bitmap.width(), [&](std::uint8_t v) { return v >= tableSize; });
-            if (bad != row + bitmap.width())
-                rejectIndex(*bad, std::int32_t(bad - row), y, tableSize);
-            continue;
-        }
-        for (std::int32_t x = 0; x < bitmap.width(); ++x)
-            if (bitmap.pixel(x, y) >= tableSize)
-                rejectIndex(bitmap.pixel(x, y), x, y, tableSize);
-    }
-}
-
 // Clears what the file leaves undefined in each row: the bits after the last
 // pixel and the padding, so that the rows can serve as the bitmap's own.
 void clearRowTails(std::uint8_t* rows, std::size_t stride, std::int32_t height, std::int32_t width, int bpp)
@@ -195,10 +170,14 @@ void clearRowTails(std::uint8_t* rows, std::size_t stride, std::int32_t height, 
     }
 }
 
+enum class RleCodes { fourBit, eightBit };
+
 // RLE rows run bottom-up, or top-down when the height is negative; `line`
 // counts rows in the order the stream gives them.
-void readRle(const ByteReader& in, std::uint64_t offset, bool rle4, bool topDown, Bitmap& bitmap)
+void readRle(const ByteReader& in, std::uint64_t offset, RleCodes codes, RowOrder order, Bitmap& bitmap)
 {
+    const bool rle4 = codes == RleCodes::fourBit;
+    const bool topDown = order == RowOrder::topDown;
     const std::int32_t width = bitmap.width();
     const std::int32_t height = bitmap.height();
     const std::size_t tableSize = bitmap.colourTable().size();
@@ -209,7 +188,7 @@ void readRle(const ByteReader& in, std::uint64_t offset, bool rle4, bool topDown
     auto put = [&](std::uint32_t index) {
         const std::int32_t y = topDown ? line : height - 1 - line;
         if (index >= tableSize)
-            rejectIndex(index, x, y, tableSize);
+            throw BmpError(indexBeyondTable(x, y, index, tableSize, "colour table"));
         bitmap.setPixel(x, y, index);
         ++x;
     };
@@ -422,7 +401,8 @@ Bitmap readBmp(ByteBuffer file)
 
     if (compression == Compression::rle8 || compression == Compression::rle4) {
         Bitmap bitmap(width, height, format, std::move(table));
-        readRle(in, pixelOffset, compression == Compression::rle4, topDown, bitmap);
+        readRle(in, pixelOffset, compression == Compression::rle4 ? RleCodes::fourBit : RleCodes::eightBit,
+                topDown ? RowOrder::topDown : RowOrder::bottomUp, bitmap);
         return bitmap;
     }
     const std::uint64_t stride = Bitmap::strideFor(width, dib.bitCount);
@@ -432,10 +412,10 @@ Bitmap readBmp(ByteBuffer file)
         throw BmpError("the pixel data is cut short: it needs " + str(needed) + " bytes and the file has " +
                        str(available));
     clearRowTails(file.data() + pixelOffset, stride, height, width, dib.bitCount);
-    Bitmap bitmap =
-        Bitmap::adopt(width, height, format, std::move(table), std::move(file), pixelOffset, !topDown);
+    Bitmap bitmap = Bitmap::adopt(width, height, format, std::move(table), std::move(file), pixelOffset,
+                                  topDown ? RowOrder::topDown : RowOrder::bottomUp);
     if (format.isIndexed())
-        checkIndices(bitmap);
+        checkColourIndices<BmpError>(bitmap, "colour table");
     return bitmap;
 }
 

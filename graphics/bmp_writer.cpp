@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <stdexcept>
 #include <system_error>
 
 namespace tessarine {
@@ -112,10 +113,20 @@ void appendRows(const Bitmap& bitmap, std::vector<std::uint8_t>& out)
         out.insert(out.end(), bitmap.row(y), bitmap.row(y) + bitmap.stride());
 }
 
+// A BMP file holds BMP pixels; PNG samples must be converted first
+// (frame_export's frame layouts), or the file would be wrong.
+void requireBmpPixels(const Bitmap& bitmap)
+{
+    if (bitmap.format().isPng())
+        throw std::invalid_argument(
+            "a bitmap of PNG samples cannot be written as a BMP file without converting it");
+}
+
 } // namespace
 
 void encodeBmp(const Bitmap& bitmap, std::vector<std::uint8_t>& file)
 {
+    requireBmpPixels(bitmap);
     if (bitmap.format().bitsPerPixel == 2)
         return encodeBmp(widenedTo4Bits(bitmap), file);
     file.clear();
@@ -132,6 +143,7 @@ std::vector<std::uint8_t> encodeBmp(const Bitmap& bitmap)
 
 void writeBmp(const Bitmap& bitmap, int fd, std::vector<std::uint8_t>& scratch, FileCalls& calls)
 {
+    requireBmpPixels(bitmap);
     if (bitmap.format().bitsPerPixel == 2)
         return writeBmp(widenedTo4Bits(bitmap), fd, scratch, calls);
     if (std::uint64_t(bitmap.stride()) * std::uint64_t(bitmap.height()) <= gatheredFileLimit) {

@@ -45,6 +45,13 @@ bool looksLikeMetafile(const ByteReader& in)
     return in.has(0, 18) && (in.u16(0) == 1 || in.u16(0) == 2) && in.u16(2) == 9;
 }
 
+// "\x89PNG" with the rest of the signature changed: line ends converted by
+// a transfer in text mode.
+bool looksLikeDamagedPng(const ByteBuffer& bytes)
+{
+    return bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
+}
+
 } // namespace
 
 Bitmap loadPicture(const std::string& path)
@@ -72,6 +79,9 @@ Bitmap loadSheet(const std::string& path)
     ByteBuffer bytes = readFileBytes(path);
     if (isPng(bytes))
         return readPng(bytes);
+    if (looksLikeDamagedPng(bytes))
+        throw PngError("the PNG signature is damaged, as a transfer in text mode leaves it; copy the file "
+                       "again in binary mode");
     return readBmp(std::move(bytes));
 }
 

@@ -1,10 +1,13 @@
 #include "graphics/png.h"
 
+#include "graphics/colour_indices.h"
 #include "graphics/error.h"
 #include "graphics/limits.h"
+#include "graphics/png_chunk_list.h"
 #include "graphics/spng_context.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace tessarine {
@@ -53,7 +56,22 @@ std::vector<ColourEntry> paletteOf(spng_ctx* ctx)
     return table;
 }
 
-std::shared_ptr<const PngChunks> chunksOf(spng_ctx* ctx, Samples samples)
+// Chromaticities a strict reader accepts: each x and y from 0 to 1 with x + y
+// at most 1, a white point above the horizon, and primaries that span a triangle.
+bool validChromaticities(const spng_chrm_int& c)
+{
+    constexpr std::int64_t one = 100000;
+    const std::int64_t xy[4][2] = {
+        {c.white_point_x, c.white_point_y}, {c.red_x, c.red_y}, {c.green_x, c.green_y}, {c.blue_x, c.blue_y}};
+    for (const auto& [x, y] : xy)
+        if (x > one || y > one - x)
+            return false;
+    const std::int64_t area =
+        (xy[2][0] - xy[1][0]) * (xy[3][1] - xy[1][1]) - (xy[3][0] - xy[1][0]) * (xy[2][1] - xy[1][1]);
+    return xy[0][1] > 0 && area != 0;
+}
+
+std::shared_ptr<const PngChunks> chunksOf(spng_ctx* ctx, Samples samples, const PngChunkList& list)
 {
     auto chunks = std::make_shared<PngChunks>();
     spng_trns trns{};
@@ -65,14 +83,14 @@ std::shared_ptr<const PngChunks> chunksOf(spng_ctx* ctx, Samples samples)
     if (spng_get_gama_int(ctx, &gamma) == 0)
         chunks->gamma = gamma;
     spng_chrm_int chrm{};
-    if (spng_get_chrm_int(ctx, &chrm) == 0)
+    if (spng_get_chrm_int(ctx, &chrm) == 0 && validChromaticities(chrm))
         chunks->chromaticities = {chrm.white_point_x, chrm.white_point_y, chrm.red_x,  chrm.red_y,
                                   chrm.green_x,       chrm.green_y,       chrm.blue_x, chrm.blue_y};
     std::uint8_t intent = 0;
-    if (spng_get_srgb(ctx, &intent) == 0)
+    if (spng_get_srgb(ctx, &intent) == 0 && !list.iccpBeforeSrgb)
         chunks->srgbIntent = intent;
     spng_iccp iccp{};
-    if (spng_get_iccp(ctx, &iccp) == 0) {
+    if (spng_get_iccp(ctx, &iccp) == 0 && (list.iccpBeforeSrgb || !chunks->srgbIntent)) {
         chunks->iccName =
             std::string(iccp.profile_name, strnlen(iccp.profile_name, sizeof iccp.profile_name));
         chunks->iccProfile.assign(iccp.profile, iccp.profile + iccp.profile_len);
@@ -93,17 +111,18 @@ void clearRowTails(Bitmap& bitmap)
         bitmap.row(y)[bits / 8] &= std::uint8_t(0xFF << (8 - bits % 8));
 }
 
-void checkIndices(const Bitmap& bitmap)
+// Rows `tight` bytes apart at the buffer's start move to their places
+// `stride` bytes apart, the last first, so that no row is overwritten before
+// it has moved; the padding is cleared.
+void spreadRows(ByteBuffer& pixels, std::size_t tight, std::size_t stride, std::int32_t height)
 {
-    const std::size_t tableSize = bitmap.colourTable().size();
-    if (tableSize >= (std::size_t(1) << bitmap.format().bitsPerPixel))
+    if (tight == stride)
         return;
-    for (std::int32_t y = 0; y < bitmap.height(); ++y)
-        for (std::int32_t x = 0; x < bitmap.width(); ++x)
-            if (bitmap.pixel(x, y) >= tableSize)
-                throw PngError("the pixel at (" + std::to_string(x) + ", " + std::to_string(y) +
-                               ") uses colour " + std::to_string(bitmap.pixel(x, y)) +
-                               ", beyond the palette of " + std::to_string(tableSize) + " entries");
+    for (std::int32_t y = height - 1; y >= 0; --y) {
+        std::uint8_t* row = pixels.data() + std::size_t(y) * stride;
+        std::memmove(row, pixels.data() + std::size_t(y) * tight, tight);
+        std::memset(row + tight, 0, stride - tight);
+    }
 }
 
 } // namespace
@@ -117,10 +136,13 @@ Bitmap readPng(std::span<const std::uint8_t> file)
 {
     if (!isPng(file))
         throw PngError("not a PNG file: it does not start with the PNG signature");
+    const PngChunkList list = listPngChunks(file);
+    if (list.mended)
+        file = *list.mended;
     const SpngContext context(0);
     spng_ctx* ctx = context.get();
     if (!ctx)
-        throw PngError("out of memory");
+        throw std::bad_alloc();
     // A bad checksum on a chunk the picture needs refuses the file; on another
     // chunk, that chunk is dropped.
     check(spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_DISCARD));
@@ -142,18 +164,21 @@ Bitmap readPng(std::span<const std::uint8_t> file)
 
     std::size_t size = 0;
     check(spng_decoded_image_size(ctx, SPNG_FMT_RAW, &size));
-    const std::size_t stride = size / ihdr.height;
-    ByteBuffer pixelsBuffer(size);
+    const auto width = std::int32_t(ihdr.width), height = std::int32_t(ihdr.height);
+    const std::size_t tight = size / std::size_t(height);
+    const std::size_t stride = Bitmap::strideFor(width, format.bitsPerPixel);
+    ByteBuffer pixelsBuffer(stride * std::size_t(height));
     check(spng_decode_image(ctx, pixelsBuffer.data(), size, SPNG_FMT_RAW, 0));
     // Reading on to the end checks what the image data left: the last image
     // chunk's checksum and the chunks after it.
     check(spng_decode_chunks(ctx));
-    std::shared_ptr<const PngChunks> chunks = chunksOf(ctx, samples);
-    Bitmap bitmap = Bitmap::adoptRows(std::int32_t(ihdr.width), std::int32_t(ihdr.height), format,
-                                      std::move(table), std::move(pixelsBuffer), stride);
+    std::shared_ptr<const PngChunks> chunks = chunksOf(ctx, samples, list);
+    spreadRows(pixelsBuffer, tight, stride, height);
+    Bitmap bitmap =
+        Bitmap::adopt(width, height, format, std::move(table), std::move(pixelsBuffer), 0, RowOrder::topDown);
     clearRowTails(bitmap);
     if (samples == Samples::palette)
-        checkIndices(bitmap);
+        checkColourIndices<PngError>(bitmap, "palette");
     bitmap.setPngChunks(std::move(chunks));
     return bitmap;
 }

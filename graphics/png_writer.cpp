@@ -48,6 +48,9 @@ int appendTo(spng_ctx*, void* user, void* data, std::size_t length)
 void setPalette(spng_ctx* ctx, const std::vector<ColourEntry>& table)
 {
     spng_plte plte{};
+    if (table.size() > std::size(plte.entries))
+        throw std::logic_error("a PNG palette holds at most 256 entries, not " +
+                               std::to_string(table.size()));
     plte.n_entries = std::uint32_t(table.size());
     spng_trns trns{};
     for (std::size_t i = 0; i < table.size(); ++i) {

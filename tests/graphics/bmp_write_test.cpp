@@ -1,10 +1,12 @@
 #include "graphics/bmp.h"
 #include "graphics/file_calls.h"
+#include "graphics/png.h"
 #include "tests/support/bitmaps.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <system_error>
 
 namespace tessarine {
@@ -96,6 +98,22 @@ TEST(WriteBmp, AFullDiskIsReportedWithItsReason)
         }
         EXPECT_EQ(file.written.size(), 500u);
     }
+}
+
+// A bitmap the writers cannot hold is refused, never written as a broken file:
+// PNG samples as a BMP (an RGB PNG row is shorter and its bytes in another
+// order), and a palette of more than 256 entries as a PNG.
+TEST(Encode, RefusesABitmapTheFormatCannotHold)
+{
+    const Bitmap rgb(11, 3, PixelFormat::png(Samples::rgb, 8));
+    EXPECT_THROW(encodeBmp(rgb), std::invalid_argument);
+    RecordingFile file(1024, false);
+    std::vector<std::uint8_t> scratch;
+    EXPECT_THROW(writeBmp(rgb, 3, scratch, file), std::invalid_argument);
+    EXPECT_TRUE(file.written.empty());
+
+    const Bitmap wide(2, 2, PixelFormat::png(Samples::palette, 8), std::vector<ColourEntry>(257));
+    EXPECT_THROW(encodePng(wide), std::logic_error);
 }
 
 } // namespace

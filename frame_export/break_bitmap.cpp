@@ -2,10 +2,12 @@
 
 #include "frame_export/atomic_file.h"
 #include "frame_export/folder_of.h"
+#include "frame_export/frame_scan.h"
 #include "graphics/bmp.h"
 #include "graphics/file_calls.h"
 #include "graphics/png.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace tessarine {
@@ -60,7 +62,10 @@ BreakPlan BreakBitmap(const Bitmap& source, const BreakSettings& settings, Progr
         progress.setPosition(int(scan.index()) + 1);
         cut.copyFrom(source, scan.x(), scan.y());
         if (!layout.sameBytes)
-            convertFrame(cut, converted);
+            convertFrame(
+                cut, converted,
+                std::int32_t(std::clamp<std::int64_t>(source.width() - scan.x(), 0, plan.frameWidth)),
+                std::int32_t(std::clamp<std::int64_t>(source.height() - scan.y(), 0, plan.frameHeight)));
         SaveFrame(frame, names, scan.number(), files);
     }
     return plan;

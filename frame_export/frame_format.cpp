@@ -62,12 +62,14 @@ FrameLayout frameLayoutFor(const Bitmap& sheet, FrameFileFormat fileFormat)
     return png ? pngLayoutOfBmp(sheet) : bmpLayoutOfPng(sheet);
 }
 
-void convertFrame(const Bitmap& from, Bitmap& to)
+void convertFrame(const Bitmap& from, Bitmap& to, std::int32_t width, std::int32_t height)
 {
     const PixelFormat& f = to.format();
-    for (std::int32_t y = 0; y < from.height(); ++y) {
+    if (width < to.width() || height < to.height())
+        to.fillWhite();
+    for (std::int32_t y = 0; y < height; ++y) {
         std::uint8_t* row = to.row(y);
-        for (std::int32_t x = 0; x < from.width(); ++x) {
+        for (std::int32_t x = 0; x < width; ++x) {
             const PixelColour c = colourAt(from, x, y);
             if (f.isPng()) { // RGB 8 or RGBA 8
                 std::uint8_t* p = row + std::size_t(x) * (f.hasAlpha() ? 4 : 3);

@@ -24,8 +24,9 @@ struct FrameLayout {
 // Throws Refusal for 16-bit samples in a BMP frame, which cannot hold them.
 FrameLayout frameLayoutFor(const Bitmap& sheet, FrameFileFormat fileFormat);
 
-// Converts each pixel of `from` (in the sheet's layout) into `to` (of the same
-// size, in the frame layout).
-void convertFrame(const Bitmap& from, Bitmap& to);
+// Converts the top-left `width` x `height` pixels of `from` (in the sheet's
+// layout) into `to` (of the same size, in the frame layout); the rest of `to`,
+// the part past the sheet's edge, is white (with alpha 0 where it has alpha).
+void convertFrame(const Bitmap& from, Bitmap& to, std::int32_t width, std::int32_t height);
 
 } // namespace tessarine

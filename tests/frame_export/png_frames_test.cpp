@@ -10,6 +10,10 @@
 #include "tests/support/settings.h"
 #include "tests/support/temp_dir.h"
 
+#include <array>
+#include <memory>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace tessarine {
@@ -81,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, PngRun, testing::ValuesIn(test::pngFormats()),
                          [](const auto& info) { return info.param.name; });
 
 // Conversions keep every colour: each frame's pixels, as 8-bit RGBA, are the
-// sheet's (white past the edge), in the layout the other format gives them.
+// sheet's, in the layout the other format gives them; past the edge they are
+// white, with alpha 0 wherever the frame has alpha, and for a palette the
+// entry nearest white.
 TEST(Conversions, KeepEveryColour)
 {
     const PixelFormat bgra = PixelFormat::masked(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
@@ -94,36 +100,49 @@ TEST(Conversions, KeepEveryColour)
                 return c;
         throw std::logic_error(name);
     };
+    const PixelColour opaqueWhite{255, 255, 255, 255}, clearWhite{255, 255, 255, 0};
+    using Key = std::optional<std::array<std::uint16_t, 3>>;
     const struct {
         const char* sheet;
         FrameFileFormat to;
         PixelFormat expected;
+        PixelColour pastTheEdge;
+        Key transparentColour;
     } cases[] = {
-        {"palette4", FrameFileFormat::bmp, PixelFormat::indexed(4)},
-        {"palette2", FrameFileFormat::bmp, PixelFormat::indexed(2)}, // written as 4-bit
-        {"palette4trns", FrameFileFormat::bmp, bgra},
-        {"grey1", FrameFileFormat::bmp, PixelFormat::indexed(1)},
-        {"grey4", FrameFileFormat::bmp, PixelFormat::indexed(4)},
-        {"grey8", FrameFileFormat::bmp, PixelFormat::indexed(8)},
-        {"rgb8", FrameFileFormat::bmp, PixelFormat::bgr24()},
-        {"greyAlpha8", FrameFileFormat::bmp, bgra},
-        {"rgba8", FrameFileFormat::bmp, bgra},
-        {"indexed4", FrameFileFormat::png, PixelFormat::png(Samples::palette, 4)},
-        {"rgb565", FrameFileFormat::png, PixelFormat::png(Samples::rgb, 8)},
-        {"bgr24", FrameFileFormat::png, PixelFormat::png(Samples::rgb, 8)},
-        {"rgb101010", FrameFileFormat::png, PixelFormat::png(Samples::rgb, 8)},
-        {"argb32", FrameFileFormat::png, PixelFormat::png(Samples::rgba, 8)},
+        {"palette4", FrameFileFormat::bmp, PixelFormat::indexed(4), {85, 85, 170, 255}, {}},
+        {"palette2",
+         FrameFileFormat::bmp,
+         PixelFormat::indexed(2),
+         {63, 128, 127, 255},
+         {}}, // written as 4-bit
+        {"palette4trns", FrameFileFormat::bmp, bgra, clearWhite, {}},
+        {"grey1", FrameFileFormat::bmp, PixelFormat::indexed(1), opaqueWhite, {}},
+        {"grey4", FrameFileFormat::bmp, PixelFormat::indexed(4), opaqueWhite, {}},
+        {"grey8", FrameFileFormat::bmp, PixelFormat::indexed(8), opaqueWhite, {}},
+        {"grey2", FrameFileFormat::bmp, bgra, clearWhite, Key{{1, 0, 0}}},
+        {"grey8", FrameFileFormat::bmp, bgra, clearWhite, Key{{255, 0, 0}}},
+        {"rgb8", FrameFileFormat::bmp, PixelFormat::bgr24(), opaqueWhite, {}},
+        {"rgb8", FrameFileFormat::bmp, bgra, clearWhite, Key{{40, 50, 60}}},
+        {"greyAlpha8", FrameFileFormat::bmp, bgra, clearWhite, {}},
+        {"rgba8", FrameFileFormat::bmp, bgra, clearWhite, {}},
+        {"indexed4", FrameFileFormat::png, PixelFormat::png(Samples::palette, 4), {81, 93, 162, 255}, {}},
+        {"rgb565", FrameFileFormat::png, PixelFormat::png(Samples::rgb, 8), opaqueWhite, {}},
+        {"bgr24", FrameFileFormat::png, PixelFormat::png(Samples::rgb, 8), opaqueWhite, {}},
+        {"rgb101010", FrameFileFormat::png, PixelFormat::png(Samples::rgb, 8), opaqueWhite, {}},
+        {"argb32", FrameFileFormat::png, PixelFormat::png(Samples::rgba, 8), clearWhite, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sheet);
-        const Bitmap sheet = test::patternedBitmap(23, 11, formatOf(c.sheet));
+        Bitmap sheet = test::patternedBitmap(23, 11, formatOf(c.sheet));
+        if (c.transparentColour) {
+            auto chunks = std::make_shared<PngChunks>();
+            chunks->transparentColour = c.transparentColour;
+            sheet.setPngChunks(std::move(chunks));
+        }
         const test::TempDir dir;
         const bool png = c.to == FrameFileFormat::png;
         NoProgress progress;
         BreakBitmap(sheet, gridRun(dir, c.to, png ? ".png" : ".bmp"), progress);
-        Bitmap whiteFrame(1, 1, sheet.format(), sheet.colourTable());
-        whiteFrame.fillWhite();
-        const PixelColour white = colourAt(whiteFrame, 0, 0);
         for (int k = 0; k < 6; ++k) {
             const Bitmap frame = loadSheet((dir / frameName(k + 1, png ? ".png" : ".bmp")).string());
             const bool twoBit = c.expected.bitsPerPixel == 2 && !png;
@@ -132,11 +151,12 @@ TEST(Conversions, KeepEveryColour)
             for (std::int32_t y = 0; y < 8; ++y)
                 for (std::int32_t x = 0; x < 8; ++x) {
                     const bool inside = cx + x < 23 && cy + y < 11;
-                    const PixelColour want = inside ? colourAt(sheet, cx + x, cy + y) : white;
+                    const PixelColour want = inside ? colourAt(sheet, cx + x, cy + y) : c.pastTheEdge;
                     const PixelColour got = colourAt(frame, x, y);
                     ASSERT_TRUE(got.red == want.red && got.green == want.green && got.blue == want.blue &&
                                 got.alpha == want.alpha)
-                        << "frame " << k + 1 << " at (" << x << ", " << y << ")";
+                        << "frame " << k + 1 << " at (" << x << ", " << y << "): " << int(got.red) << ","
+                        << int(got.green) << "," << int(got.blue) << "," << int(got.alpha);
                 }
         }
     }

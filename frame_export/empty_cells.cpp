@@ -1,5 +1,7 @@
 #include "frame_export/empty_cells.h"
 
+#include "graphics/pixel_bits.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -16,17 +18,6 @@ std::uint32_t scaledInto(std::uint32_t mask, std::uint8_t value)
     const int shift = std::countr_zero(mask);
     const std::uint32_t max = mask >> shift;
     return std::uint32_t((std::uint64_t(value) * max + 127) / 255) << shift;
-}
-
-// A pixel of 8 bits or more, its bytes read as a little-endian word, as
-// Bitmap::pixel reads it.
-template <int bpp> std::uint64_t packedAt(const std::uint8_t* row, std::int32_t x)
-{
-    const std::uint8_t* p = row + std::size_t(x) * (bpp / 8);
-    std::uint64_t value = 0;
-    for (int i = bpp / 8 - 1; i >= 0; --i)
-        value = (value << 8) | p[i];
-    return value;
 }
 
 // A whole row is tested at a time, without a branch per pixel, so that the
@@ -48,7 +39,7 @@ bool packedRowMatches(const std::uint8_t* row, std::int32_t from, std::int32_t t
     }
     std::uint64_t differs = 0;
     for (std::int32_t x = from; x < to; ++x)
-        differs |= (packedAt<bpp>(row, x) & mask) ^ target;
+        differs |= (loadPixel<bpp>(row, x) & mask) ^ target;
     return differs == 0;
 }
 
@@ -71,7 +62,7 @@ std::uint32_t countPacked(const std::uint8_t* row, std::int32_t width, std::uint
         return count;
     }
     for (std::int32_t x = 0; x < width; ++x) {
-        const std::uint32_t content = ((packedAt<bpp>(row, x) & mask) != target) ? 1 : 0;
+        const std::uint32_t content = ((loadPixel<bpp>(row, x) & mask) != target) ? 1 : 0;
         counts[x] += content;
         count += content;
     }
@@ -95,14 +86,6 @@ template <class F> auto withPixelBits(int bpp, F f)
     default:
         return f(std::integral_constant<int, 64>{});
     }
-}
-
-std::uint32_t indexAt(const std::uint8_t* row, int bpp, std::int32_t x)
-{
-    if (bpp == 8)
-        return row[x];
-    const std::size_t bit = std::size_t(x) * std::size_t(bpp);
-    return (row[bit / 8] >> (8 - bpp - int(bit % 8))) & ((1u << bpp) - 1);
 }
 
 Rgb rgbOf(const ColourEntry& entry)
@@ -214,7 +197,7 @@ bool EmptyCellTest::rowIsEmpty(const std::uint8_t* row, std::int32_t from, std::
             return empty;
         }
         for (std::int32_t x = from; x < to; ++x)
-            if (!m_emptyEntry[indexAt(row, bpp, x)])
+            if (!m_emptyEntry[std::uint32_t(loadPixel(row, bpp, x))])
                 return false;
         return true;
     }
@@ -231,7 +214,8 @@ std::uint32_t EmptyCellTest::countContent(std::int32_t y, std::vector<std::uint3
     if (m_noneEmpty || m_byTable) {
         std::uint32_t count = 0;
         for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint32_t content = m_noneEmpty || !m_emptyEntry[indexAt(row, bpp, x)] ? 1 : 0;
+            const std::uint32_t content =
+                m_noneEmpty || !m_emptyEntry[std::uint32_t(loadPixel(row, bpp, x))] ? 1 : 0;
             perColumn[std::size_t(x)] += content;
             count += content;
         }

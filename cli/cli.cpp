@@ -6,6 +6,7 @@
 #include "frame_export/break_command.h"
 #include "frame_export/grid_detection.h"
 #include "frame_export/messages.h"
+#include "frame_export/run_report.h"
 #include "graphics/error.h"
 #include "graphics/picture.h"
 #include "graphics/png.h"
@@ -13,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 
 namespace tessarine {
@@ -132,18 +134,12 @@ BreakPlan dryRun(const Bitmap& source, const Options& options, const BreakSettin
     return plan;
 }
 
-// "note: 4 px at the right and 2 px at the bottom are in no frame", leaving
-// out a side with none; nothing when every pixel past the offset is in a cell.
+// "note: 4 px at the right and 2 px at the bottom are in no frame"; nothing
+// when every pixel past the offset is in a cell.
 void noteUnusedPixels(const BreakPlan& plan, std::ostream& err)
 {
-    if (plan.unusedRight == 0 && plan.unusedBottom == 0)
-        return;
-    err << programName << ": note: ";
-    if (plan.unusedRight > 0)
-        err << plan.unusedRight << " px at the right" << (plan.unusedBottom > 0 ? " and " : "");
-    if (plan.unusedBottom > 0)
-        err << plan.unusedBottom << " px at the bottom";
-    err << " are in no frame\n";
+    if (const std::string unused = run_report::unusedPixels(plan); !unused.empty())
+        err << programName << ": note: " << unused << '\n';
 }
 
 // The frame size as given, or where a grid is given without it, the size that
@@ -205,8 +201,12 @@ void fillFrameSize(const Bitmap& source, Options& options, BreakSettings& settin
                                               65535))
                  : source.height();
     if (grid && (options.frameWidth == 0 || options.frameHeight == 0))
-        throw Refusal(messages::gridDoesNotFit(grid->columns, grid->rows, options.frameWidth,
-                                               options.frameHeight, source.width(), source.height()));
+        throw Refusal(messages::gridDoesNotFit({.columns = grid->columns,
+                                                .rows = grid->rows,
+                                                .cellWidth = options.frameWidth,
+                                                .cellHeight = options.frameHeight,
+                                                .sheetWidth = source.width(),
+                                                .sheetHeight = source.height()}));
     settings.frameWidth = std::uint16_t(options.frameWidth);
     settings.frameHeight = std::uint16_t(options.frameHeight);
 }
@@ -257,14 +257,14 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
         const BreakPlan written = BreakBitmap(source, settings, progress);
         bar.reset();
         if (!options.quiet) {
-            out << written.count << (written.count == 1 ? " frame" : " frames") << " written to "
-                << options.destination << '\n';
+            out << run_report::framesWritten(written.count, options.destination) << '\n';
             if (settings.layout && settings.layout->skipEmpty)
-                out << written.skippedCells << (written.skippedCells == 1 ? " empty cell" : " empty cells")
-                    << " skipped\n";
+                out << run_report::emptyCellsSkipped(written.skippedCells) << '\n';
             noteUnusedPixels(written, err);
         }
         return 0;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& e) {
         err << programName << ": " << e.what() << '\n';
         return 1;
@@ -278,7 +278,12 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     Options options;
     if (const std::optional<int> status = parse(args, options, out, err))
         return *status;
-    return run(options, out, err, errIsTerminal);
+    try {
+        return run(options, out, err, errIsTerminal);
+    } catch (const std::bad_alloc&) {
+        err << programName << ": " << messages::outOfMemory << '\n';
+        return 1;
+    }
 }
 
 } // namespace tessarine

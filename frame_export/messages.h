@@ -26,14 +26,51 @@ inline constexpr const char* noGridFound = "No grid found in this sheet.";
 inline constexpr const char* everyCellEmpty =
     "Every cell of this sheet is empty, so there is nothing to write.";
 
-inline std::string gridDoesNotFit(std::int64_t columns, std::int64_t rows, std::int64_t cellWidth,
-                                  std::int64_t cellHeight, std::int64_t width, std::int64_t height)
+// A grid of cells and the sheet it was asked to fit.
+struct GridMismatch {
+    std::int64_t columns = 0;
+    std::int64_t rows = 0;
+    std::int64_t cellWidth = 0;
+    std::int64_t cellHeight = 0;
+    std::int64_t sheetWidth = 0;
+    std::int64_t sheetHeight = 0;
+};
+
+inline std::string gridDoesNotFit(const GridMismatch& g)
 {
-    return "A grid of " + std::to_string(columns) + " x " + std::to_string(rows) + " cells of " +
-           std::to_string(cellWidth) + " x " + std::to_string(cellHeight) +
-           " pixels does not fit this sheet of " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels.";
+    return "A grid of " + std::to_string(g.columns) + " x " + std::to_string(g.rows) + " cells of " +
+           std::to_string(g.cellWidth) + " x " + std::to_string(g.cellHeight) +
+           " pixels does not fit this sheet of " + std::to_string(g.sheetWidth) + " x " +
+           std::to_string(g.sheetHeight) + " pixels.";
 }
+
+inline std::string offsetOutOfRange(std::int64_t x, std::int64_t y)
+{
+    return "The offset must be 0 to 65535 pixels across and down, not " + std::to_string(x) + "," +
+           std::to_string(y) + ".";
+}
+
+inline std::string gapOutOfRange(std::int64_t x, std::int64_t y)
+{
+    return "The gap must be 0 to 65535 pixels across and down, not " + std::to_string(x) + "," +
+           std::to_string(y) + ".";
+}
+
+inline std::string gridOutOfRange(std::int64_t columns, std::int64_t rows)
+{
+    return "The grid must have 1 to 65535 columns and rows, not " + std::to_string(columns) + " x " +
+           std::to_string(rows) + ".";
+}
+
+inline std::string frameTooLarge(std::int64_t width, std::int64_t height, std::int64_t limit)
+{
+    return "A frame of " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels is larger than " + std::to_string(limit) +
+           " pixels, the largest picture Tessarine reads; choose a smaller frame size.";
+}
+
+inline constexpr const char* outOfMemory = "There is not enough memory for this sheet and frame size; close "
+                                           "other programs or choose smaller frames.";
 
 inline std::string countAboveFrames(std::int64_t asked, std::int64_t available)
 {

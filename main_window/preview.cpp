@@ -1,5 +1,6 @@
 #include "main_window/preview.h"
 
+#include "frame_export/frame_scan.h"
 #include "main_window/cut_painting.h"
 
 #include <QMouseEvent>
@@ -37,7 +38,7 @@ void Preview::setPicture(const QImage& image, QSize pictureSize)
     update();
 }
 
-void Preview::setOverlay(std::optional<Overlay> overlay)
+void Preview::setOverlay(std::optional<PlannedCut> overlay)
 {
     m_overlay = std::move(overlay);
     update();

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "frame_export/frame_file_name.h"
-#include "frame_export/frame_scan.h"
+#include "main_window/planned_cut.h"
 
 #include <QImage>
 #include <QWidget>
@@ -25,12 +24,8 @@ class Preview : public QWidget {
     bool hasPicture() const { return !m_image.isNull(); }
 
     // The run to outline, or none where a run would be refused.
-    struct Overlay {
-        tessarine::BreakPlan plan;
-        tessarine::FrameNames names;
-    };
-    void setOverlay(std::optional<Overlay> overlay);
-    const std::optional<Overlay>& overlay() const { return m_overlay; }
+    void setOverlay(std::optional<PlannedCut> overlay);
+    const std::optional<PlannedCut>& overlay() const { return m_overlay; }
 
     // Where the picture is drawn, in the view's coordinates.
     QRectF pictureRect() const;
@@ -55,5 +50,5 @@ class Preview : public QWidget {
 
     QImage m_image;
     QSize m_pictureSize;
-    std::optional<Overlay> m_overlay;
+    std::optional<PlannedCut> m_overlay;
 };

@@ -1,5 +1,6 @@
 #include "main_window/sheet_canvas.h"
 
+#include "frame_export/frame_scan.h"
 #include "main_window/cut_painting.h"
 #include "main_window/picture_image.h"
 
@@ -49,7 +50,7 @@ void SheetCanvas::setSheet(const tessarine::Bitmap* sheet)
     viewport()->update();
 }
 
-void SheetCanvas::setCut(std::optional<Cut> cut)
+void SheetCanvas::setCut(std::optional<PlannedCut> cut)
 {
     m_cut = std::move(cut);
     viewport()->update();
@@ -227,24 +228,18 @@ void SheetCanvas::paintCut(QPainter& painter, const QRectF& visible)
         for (const QRect& r : untaken)
             painter.fillRect(r, QColor(0, 0, 0, 110));
     }
-    // Skipped empty cells: crossed out.
-    if (plan.grid && plan.grid->skipped) {
-        const tessarine::CellGrid& grid = *plan.grid;
+    // Skipped cells: crossed out.
+    if (plan.grid) {
         painter.setPen(QPen(QColor(230, 60, 60, 220), 0));
-        for (std::int64_t cell = 0; cell < grid.cells(); ++cell) {
-            if (!grid.isSkipped(cell))
-                continue;
-            const bool byRows = grid.order == tessarine::CellOrder::rows;
-            const std::int64_t c = byRows ? cell % grid.columns : cell / grid.rows;
-            const std::int64_t r = byRows ? cell / grid.columns : cell % grid.rows;
+        plan.grid->forEachSkipped([&](std::int64_t cell) {
+            const tessarine::CellOrigin origin = plan.grid->origin(cell);
             const QRectF rect =
-                sheetRectInView(double(grid.offsetX + c * grid.stepX), double(grid.offsetY + r * grid.stepY),
-                                plan.frameWidth, plan.frameHeight);
+                sheetRectInView(double(origin.x), double(origin.y), plan.frameWidth, plan.frameHeight);
             if (!rect.intersects(visible))
-                continue;
+                return;
             painter.drawLine(rect.topLeft(), rect.bottomRight());
             painter.drawLine(rect.topRight(), rect.bottomLeft());
-        }
+        });
     }
     if (plan.frameWidth * s < smallestOutline || plan.frameHeight * s < smallestOutline)
         return;

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "frame_export/frame_file_name.h"
-#include "frame_export/frame_scan.h"
-
 #include "graphics/bitmap.h"
+#include "main_window/planned_cut.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -27,11 +25,7 @@ class SheetCanvas : public QAbstractScrollArea {
 
     // The sheet to show, which must outlive the canvas or the next call.
     void setSheet(const tessarine::Bitmap* sheet);
-    struct Cut {
-        tessarine::BreakPlan plan;
-        tessarine::FrameNames names;
-    };
-    void setCut(std::optional<Cut> cut);
+    void setCut(std::optional<PlannedCut> cut);
 
     // 0 is fit; otherwise the whole multiple shown.
     int zoom() const { return m_zoom; }
@@ -76,7 +70,7 @@ class SheetCanvas : public QAbstractScrollArea {
     QSize m_size;
     QImage m_scaled;                // the picture at a fitting zoom below 1:1, made once per size
     QHash<quint64, QImage> m_tiles; // squares of the sheet at 1:1, as they were needed
-    std::optional<Cut> m_cut;
+    std::optional<PlannedCut> m_cut;
     int m_zoom = 0;
     QPoint m_dragFrom;
     QPoint m_pressedAt;

@@ -250,7 +250,7 @@ void SheetView::setFrameSize(int width, int height)
     m_filling = false;
 }
 
-void SheetView::showCut(std::optional<SheetCanvas::Cut> cut, const QString& text)
+void SheetView::showCut(std::optional<PlannedCut> cut, const QString& text)
 {
     canvas->setCut(std::move(cut));
     status->setText(text);

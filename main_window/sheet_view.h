@@ -29,7 +29,7 @@ class SheetView : public QWidget {
     // The main window's frame size, shown without a signal back.
     void setFrameSize(int width, int height);
     // The cut to draw, or none where a run would be refused, and the status line.
-    void showCut(std::optional<SheetCanvas::Cut> cut, const QString& status);
+    void showCut(std::optional<PlannedCut> cut, const QString& status);
     // The layout of the fields, or none for the classic rule.
     std::optional<tessarine::SheetLayout> layout() const { return m_layout; }
     // Locked while a run goes.

@@ -2,9 +2,8 @@
 
 #include "frame_export/break_bitmap.h"
 #include "frame_export/break_command.h"
-#include "frame_export/frame_file_name.h"
-#include "frame_export/frame_scan.h"
 #include "frame_export/messages.h"
+#include "frame_export/run_report.h"
 #include "graphics/error.h"
 #include "graphics/picture.h"
 #include "main_window/accessible_window.h"
@@ -13,6 +12,7 @@
 #include "main_window/hint_style.h"
 #include "main_window/picture_image.h"
 #include "main_window/pictures.h"
+#include "main_window/planned_cut.h"
 #include "main_window/preview.h"
 #include "main_window/sheet_view.h"
 #include "main_window/spin_edit.h"
@@ -427,47 +427,20 @@ tessarine::BreakSettings TForm1::breakSettings(std::string nameTemplate) const
     return settings;
 }
 
-namespace {
-
-// "12 frames of 32 x 32 pixels; 3 empty cells skipped; 4 px at the right are in no frame"
-QString describe(const tessarine::BreakPlan& plan)
-{
-    QString text = QStringLiteral("%1 frames of %2 x %3 pixels")
-                       .arg(plan.count)
-                       .arg(plan.frameWidth)
-                       .arg(plan.frameHeight);
-    if (plan.skippedCells > 0)
-        text += QString::fromLatin1(plan.skippedCells == 1 ? "; %1 empty cell skipped"
-                                                           : "; %1 empty cells skipped")
-                    .arg(plan.skippedCells);
-    if (plan.unusedRight > 0 || plan.unusedBottom > 0) {
-        QStringList sides;
-        if (plan.unusedRight > 0)
-            sides.append(QStringLiteral("%1 px at the right").arg(plan.unusedRight));
-        if (plan.unusedBottom > 0)
-            sides.append(QStringLiteral("%1 px at the bottom").arg(plan.unusedBottom));
-        text +=
-            QStringLiteral("; ") + sides.join(QStringLiteral(" and ")) + QStringLiteral(" are in no frame");
-    }
-    return text;
-}
-
-} // namespace
-
 void TForm1::updateOverlay()
 {
     const tessarine::BreakSettings settings =
         breakSettings(tessarine::buildNameTemplate(toLocal(spath->text()), toLocal(spattern->text())));
     try {
         const tessarine::BreakPlan plan = tessarine::planBreak(m_source, settings);
-        im->setOverlay(Preview::Overlay{plan, tessarine::FrameNames(settings.nameTemplate)});
+        im->setOverlay(PlannedCut{plan, tessarine::FrameNames(settings.nameTemplate)});
         // A layout's count, from the same plan; settings a run would refuse
         // leave the caption as it was.
         if (settings.layout)
             fsettings->setTitle(QStringLiteral("Frame settings (break into %1 frames)").arg(plan.count));
         if (m_sheetView)
-            m_sheetView->showCut(SheetCanvas::Cut{plan, tessarine::FrameNames(settings.nameTemplate)},
-                                 describe(plan));
+            m_sheetView->showCut(PlannedCut{plan, tessarine::FrameNames(settings.nameTemplate)},
+                                 fromLocal(tessarine::run_report::planSummary(plan)));
     } catch (const tessarine::Refusal& refusal) {
         im->setOverlay(std::nullopt); // nothing to outline where a run would be refused
         if (m_sheetView)
@@ -528,6 +501,8 @@ template <class Body> void TForm1::guarded(Body body)
         body();
     } catch (const tessarine::Refusal& e) {
         errorBox(fromLocal(e.what()));
+    } catch (const std::bad_alloc&) {
+        defaultErrorBox(QString::fromLatin1(tessarine::messages::outOfMemory));
     } catch (const std::exception& e) {
         defaultErrorBox(fromLocal(e.what()));
     }

@@ -228,7 +228,14 @@ TEST_F(Cli, DetectPrintsTheLayoutAndAutoCutsWithIt)
     const Result own =
         runWith({"-n", "--auto", "--gap", "0,0", "-W", "22", "-H", "18", "-o", (dir / "b").string(), source});
     EXPECT_EQ(own.status, 0) << own.err;
+    // The gap of 0 holds for every frame, not only the first.
     EXPECT_EQ(own.out.substr(0, own.out.find('\n')), "1\t3\t3\t" + (dir / "b").string() + "/grid 01.bmp");
+    std::istringstream lines(own.out);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line.substr(0, line.rfind('\t')));
+    EXPECT_EQ(rows, (std::vector<std::string>{"1\t3\t3", "2\t25\t3", "3\t47\t3", "4\t69\t3", "5\t3\t21",
+                                              "6\t25\t21", "7\t47\t21", "8\t69\t21"}));
 
     const Result none = runWith({"--detect", sheet()}); // noise has no grid
     EXPECT_EQ(none.status, 1);
@@ -288,6 +295,13 @@ TEST_F(Cli, RefusalsAndFailuresExitWithOneAndSayWhy)
         {{"-n", "-o", "", sheet()}, "tessarine-break: Unable to create directory\n"},
         {{"-n", "-W", "100", sheet()},
          "tessarine-break: No frames can be taken from this image with the specified settings\n"},
+        // A frame no reader takes back is refused, not written or left to run out of memory.
+        {{"-n", "--partial", "keep", "-W", "20000", "-H", "20000", sheet()},
+         "tessarine-break: A frame of 20000 x 20000 pixels is larger than 268435456 pixels, the largest "
+         "picture Tessarine reads; choose a smaller frame size.\n"},
+        {{"-W", "65535", "-H", "65535", sheet()},
+         "tessarine-break: A frame of 65535 x 65535 pixels is larger than 268435456 pixels, the largest "
+         "picture Tessarine reads; choose a smaller frame size.\n"},
     };
     std::ofstream(dir / "empty.bmp").flush();
     for (const auto& c : cases) {

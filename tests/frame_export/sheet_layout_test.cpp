@@ -167,6 +167,41 @@ TEST(SheetLayout, RefusesLayoutsThatGiveNoRun)
     EXPECT_EQ(refusal(100, 60, laidOut(0, 30, layout(0, 0, 0, 0))), messages::zeroFrameSize);
 }
 
+// Whoever builds the settings, the plan checks what reaches its arithmetic.
+TEST(SheetLayout, RefusesValuesOutOfRangeFromAnyCaller)
+{
+    const struct {
+        SheetLayout layout;
+        std::string message;
+    } cases[] = {
+        {layout(-1, 0, 0, 0), "The offset must be 0 to 65535 pixels across and down, not -1,0."},
+        {layout(0, 65536, 0, 0), "The offset must be 0 to 65535 pixels across and down, not 0,65536."},
+        {layout(0, 0, 0, -30), "The gap must be 0 to 65535 pixels across and down, not 0,-30."},
+        {layout(0, 0, std::int64_t(1) << 62, 0),
+         "The gap must be 0 to 65535 pixels across and down, not 4611686018427387904,0."},
+        {withGrid(layout(0, 0, 0, 0), 0, 2), "The grid must have 1 to 65535 columns and rows, not 0 x 2."},
+        {withGrid(layout(0, 0, 0, 0), 2, -5), "The grid must have 1 to 65535 columns and rows, not 2 x -5."},
+        {keepingPartial(withGrid(layout(0, 0, 0, 0), 70000, 1)),
+         "The grid must have 1 to 65535 columns and rows, not 70000 x 1."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refusal(100, 60, laidOut(10, 10, c.layout)), c.message);
+}
+
+// No frame is planned that the readers would refuse to open again, however
+// much of it lies past the sheet.
+TEST(SheetLayout, RefusesFramesAboveThePictureLimit)
+{
+    EXPECT_EQ(
+        refusal(4, 4, laidOut(20000, 20000, keepingPartial(layout(0, 0, 0, 0)))),
+        "A frame of 20000 x 20000 pixels is larger than 268435456 pixels, the largest picture Tessarine "
+        "reads; choose a smaller frame size.");
+    EXPECT_EQ(refusal(4, 4, test::settings("f#", 65535, 65535)),
+              messages::frameTooLarge(65535, 65535, 268435456));
+    // 16384 x 16384 is exactly the limit.
+    EXPECT_EQ(refusal(4, 4, laidOut(16384, 16384, keepingPartial(layout(0, 0, 0, 0)))), "planned");
+}
+
 TEST(SheetLayout, CellSideDividesTheSheetIntoTheGrid)
 {
     EXPECT_EQ(cellSideFor(100, 2, 3, 3), 30);

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "frame_export/break_settings.h"
+#include "graphics/bitmap.h"
+
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessarine {
+
+// ((width div frameWidth) x height) div frameHeight in signed 32-bit arithmetic
+// with division that truncates toward zero and products that wrap around as
+// 32-bit integers do. It is the column count times the full height over the
+// frame height, so 100 x 100 in 30 x 30 frames gives 10, not 9. Empty when a
+// divisor is 0.
+std::optional<std::int32_t> frameCount(std::int32_t width, std::int32_t height, std::int32_t frameWidth,
+                                       std::int32_t frameHeight);
+
+// The most frames one run can number with 16-bit indices.
+inline constexpr std::int64_t maxFramesPerRun = 65536;
+
+// The number a frame's file gets: the first index plus its place in the scan,
+// wrapping at 65536.
+inline std::uint16_t frameNumber(std::uint16_t firstIndex, std::uint32_t position)
+{
+    return std::uint16_t(firstIndex + position);
+}
+
+// A cell's top-left corner in the sheet.
+struct CellOrigin {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+};
+
+// The cells of a sheet layout, as a plan walks them. Cells are numbered from
+// 0 in the scan's order: along the rows, or down the columns.
+struct CellGrid {
+    std::int64_t offsetX = 0;
+    std::int64_t offsetY = 0;
+    std::int64_t stepX = 0; // from one cell's left edge to the next one's
+    std::int64_t stepY = 0;
+    std::int64_t columns = 0;
+    std::int64_t rows = 0;
+    CellOrder order = CellOrder::rows;
+    bool keepNumbers = false;
+    // A bit per cell, in scan order, set for a skipped cell; none when no
+    // cell is skipped.
+    std::shared_ptr<const std::vector<std::uint64_t>> skipped;
+
+    std::int64_t cells() const { return columns * rows; }
+    // The number of the cell in column c and row r.
+    std::int64_t cellAt(std::int64_t c, std::int64_t r) const
+    {
+        return order == CellOrder::rows ? r * columns + c : c * rows + r;
+    }
+    CellOrigin origin(std::int64_t cell) const
+    {
+        const bool byRows = order == CellOrder::rows;
+        const std::int64_t c = byRows ? cell % columns : cell / rows;
+        const std::int64_t r = byRows ? cell / columns : cell % rows;
+        return {offsetX + c * stepX, offsetY + r * stepY};
+    }
+    bool isSkipped(std::int64_t cell) const
+    {
+        return skipped && ((*skipped)[std::size_t(cell / 64)] >> (cell % 64)) & 1;
+    }
+    // Calls visit(cell) for each skipped cell in scan order, a word of cells at a time.
+    template <class Visit> void forEachSkipped(Visit visit) const
+    {
+        if (!skipped)
+            return;
+        for (std::size_t word = 0; word < skipped->size(); ++word)
+            for (std::uint64_t bits = (*skipped)[word]; bits != 0; bits &= bits - 1)
+                visit(std::int64_t(word * 64) + std::countr_zero(bits));
+    }
+};
+
+// What a run of some settings takes from a sheet of some size.
+struct BreakPlan {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint16_t frameWidth = 0;
+    std::uint16_t frameHeight = 0;
+    std::uint16_t firstIndex = 0;
+    std::uint32_t count = 0;       // frames written
+    std::optional<CellGrid> grid;  // the layout's cells; none for the classic rule
+    std::int64_t skippedCells = 0; // empty cells not written
+    // Pixels at the right and at the bottom that lie in no cell, past the last
+    // one; 0 for the classic rule.
+    std::int64_t unusedRight = 0;
+    std::int64_t unusedBottom = 0;
+};
+
+// Checks the settings against the sheet and works out the frames: the one
+// plan that the run, the dry run and the window's overlay all follow. Throws
+// Refusal for a frame side of 0, for no frames, for a grid that does not fit,
+// for a sheet whose every cell is empty, for a file format that cannot hold
+// the sheet's pixels, for a count above the one the sizes
+// give, for more than 65536 frames (or cells, where numbers are kept), and for
+// more than one frame when the name template has no number slot (they would
+// overwrite each other).
+BreakPlan planBreak(const Bitmap& source, const BreakSettings& settings);
+
+// The same for a sheet known only by its size, which cannot skip empty cells.
+BreakPlan planBreak(std::int32_t width, std::int32_t height, const BreakSettings& settings);
+
+} // namespace tessarine

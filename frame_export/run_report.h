@@ -1,0 +1,23 @@
+#pragma once
+
+#include "frame_export/break_plan.h"
+
+#include <cstdint>
+#include <string>
+
+// The sentences that tell what a run takes and did, word for word as the
+// window and the command line show them.
+namespace tessarine::run_report {
+
+// "16 frames written to frames"
+std::string framesWritten(std::int64_t count, const std::string& folder);
+// "12 empty cells skipped"
+std::string emptyCellsSkipped(std::int64_t count);
+// "4 px at the right and 2 px at the bottom are in no frame", leaving out a
+// side with none; "" when every pixel past the offset is in a cell.
+std::string unusedPixels(const BreakPlan& plan);
+// "12 frames of 32 x 32 pixels; 3 empty cells skipped; 4 px at the right are
+// in no frame", with only the parts that apply.
+std::string planSummary(const BreakPlan& plan);
+
+} // namespace tessarine::run_report

@@ -67,7 +67,7 @@ AtomicFile::AtomicFile(const std::string& path, FileCalls& calls, bool closeMayR
     : m_calls(calls), m_path(path), m_closeReportsErrors(closeMayReportErrors)
 {
     if (procLinks) {
-        m_fd = FileDescriptor(::open(folderOf(m_path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        m_fd = FileDescriptor(m_calls.openUnnamed(folderOf(m_path)));
         if (m_fd.isOpen()) {
             m_unnamed = true;
             return;

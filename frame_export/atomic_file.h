@@ -12,8 +12,9 @@ class FileCalls;
 // folder (or, where the file system has none, under a temporary name) and only
 // gets its final name from commit(), once it is complete; until then the final
 // name keeps whatever it had, and a destructor without commit leaves nothing
-// behind. New files get the usual permissions (0666 less the umask). Closing
-// the file goes through `calls`, so that tests can make it fail.
+// behind. New files get the usual permissions (0666 less the umask). Opening
+// the unnamed file and closing go through `calls`, so that tests can make
+// them fail.
 class AtomicFile {
   public:
     // Throws Failure "Cannot create file ..." when the file cannot be made.

@@ -1,5 +1,6 @@
 #include "graphics/file_calls.h"
 
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -19,6 +20,11 @@ ssize_t FileCalls::writev(int fd, const iovec* vectors, int count)
 int FileCalls::close(int fd)
 {
     return ::close(fd);
+}
+
+int FileCalls::openUnnamed(const std::string& folder)
+{
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 
 bool FileCalls::closeMayReportWriteErrors(const std::string& folder)

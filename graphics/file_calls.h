@@ -15,6 +15,9 @@ class FileCalls {
     virtual ~FileCalls() = default;
     virtual ssize_t writev(int fd, const iovec* vectors, int count);
     virtual int close(int fd);
+    // An unnamed file in `folder` for writing (O_TMPFILE), or -1 with errno
+    // set; EOPNOTSUPP where the file system has none.
+    virtual int openUnnamed(const std::string& folder);
     // Whether the file system of `folder` may report a write error only when
     // a file is closed (NFS, FUSE), rather than from the write or writeback.
     virtual bool closeMayReportWriteErrors(const std::string& folder);

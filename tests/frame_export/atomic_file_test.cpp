@@ -98,5 +98,39 @@ TEST(AtomicFile, ACommitReplacesTheEarlierFileWhole)
     EXPECT_EQ(test::filesIn(dir.path()), std::set<std::string>{"f1.bmp"});
 }
 
+// A file system without unnamed files (some FUSE and network ones) gets the
+// frame under a temporary name, renamed over the final one; whether it is
+// committed or its close fails, no temporary name is left behind.
+TEST(AtomicFile, WithoutUnnamedFilesATemporaryNameServesAndGoes)
+{
+    class NoUnnamedFiles : public FailingClose {
+      public:
+        using FailingClose::FailingClose;
+        int openUnnamed(const std::string&) override
+        {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+    };
+    for (const int failingClose : {0, 1}) {
+        SCOPED_TRACE(failingClose);
+        const test::TempDir dir;
+        const std::filesystem::path path = dir / "f1.bmp";
+        std::ofstream(path) << "earlier";
+        NoUnnamedFiles calls(failingClose);
+        {
+            AtomicFile file(path.string(), calls, true);
+            writeText(file.descriptor(), "new frame");
+            EXPECT_EQ(test::filesIn(dir.path()).size(), 2u); // the temporary name is there meanwhile
+            if (failingClose == 0)
+                file.commit();
+            else
+                EXPECT_THROW(file.commit(), Failure);
+        }
+        EXPECT_EQ(contentOf(path), failingClose == 0 ? "new frame" : "earlier");
+        EXPECT_EQ(test::filesIn(dir.path()), std::set<std::string>{"f1.bmp"});
+    }
+}
+
 } // namespace
 } // namespace tessarine

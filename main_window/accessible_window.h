@@ -1,5 +1,6 @@
 #pragma once
 
-// Makes screen readers announce the main window as a window ("frame"): a
-// plain QWidget would otherwise report itself as a filler.
+// Makes screen readers announce the main window as a window ("frame"), which
+// a plain QWidget would report as a filler, and name each labelled combo box
+// by its label rather than by its value.
 void installWindowAccessibility();

@@ -29,7 +29,12 @@ class Dialogs {
 
 class QtDialogs : public Dialogs {
   public:
+    // Opens in the folder of the file last chosen in it since the program
+    // started, as file dialogs usually do; nothing is kept between runs.
     std::optional<QString> openPicture(QWidget* parent) override;
     std::optional<QString> browseFolder(QWidget* parent) override;
     void showMessage(QWidget* owner, const MessageBoxSpec& box) override;
+
+  private:
+    QString m_lastFolder;
 };

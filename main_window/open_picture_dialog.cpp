@@ -5,7 +5,9 @@
 
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTreeView>
 
 namespace {
 
@@ -13,8 +15,9 @@ constexpr int previewSide = 160;
 
 } // namespace
 
-OpenPictureDialog::OpenPictureDialog(QWidget* parent)
-    : QFileDialog(parent, QStringLiteral("Select a bitmap to break into frames")), m_preview(new QLabel(this))
+OpenPictureDialog::OpenPictureDialog(QWidget* parent, const QString& folder)
+    : QFileDialog(parent, QStringLiteral("Select a bitmap to break into frames"), folder),
+      m_preview(new QLabel(this))
 {
     setOption(QFileDialog::DontUseNativeDialog);
     setFileMode(QFileDialog::ExistingFile);
@@ -32,6 +35,14 @@ OpenPictureDialog::OpenPictureDialog(QWidget* parent)
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
         grid->addWidget(m_preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
     connect(this, &QFileDialog::currentChanged, this, &OpenPictureDialog::showPreview);
+    // The detail view's columns take the width their content needs, the name the rest.
+    for (QTreeView* view : findChildren<QTreeView*>()) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
 }
 
 void OpenPictureDialog::showPreview(const QString& path)

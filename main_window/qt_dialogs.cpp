@@ -4,14 +4,17 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 std::optional<QString> QtDialogs::openPicture(QWidget* parent)
 {
-    OpenPictureDialog dialog(parent);
+    OpenPictureDialog dialog(parent, m_lastFolder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().front();
+    const QString chosen = dialog.selectedFiles().front();
+    m_lastFolder = QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 std::optional<QString> QtDialogs::browseFolder(QWidget* parent)

@@ -56,14 +56,19 @@ void SheetCanvas::setCut(std::optional<PlannedCut> cut)
     viewport()->update();
 }
 
-double SheetCanvas::scale() const
+double SheetCanvas::fitScale() const
 {
-    if (m_zoom > 0 || m_size.isEmpty())
-        return std::max(m_zoom, 1);
+    if (m_size.isEmpty())
+        return 1;
     const double fit = std::min(double(viewport()->width()) / m_size.width(),
                                 double(viewport()->height()) / m_size.height());
     // Enlarged, a fitting picture keeps whole pixels.
     return fit >= 1 ? std::min<double>(std::floor(fit), maxZoom) : fit;
+}
+
+double SheetCanvas::scale() const
+{
+    return m_zoom > 0 ? m_zoom : fitScale();
 }
 
 void SheetCanvas::setZoom(int zoom)
@@ -71,16 +76,27 @@ void SheetCanvas::setZoom(int zoom)
     zoomAround(zoom, QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0));
 }
 
+int SheetCanvas::zoomInFrom(double scale)
+{
+    return std::min(maxZoom, scale < 1 ? 1 : int(std::floor(scale)) + 1);
+}
+
+int SheetCanvas::zoomOutFrom(double scale) const
+{
+    if (scale > 1)
+        return int(std::ceil(scale)) - 1;
+    // Below 1:1 only fit is left, and only where it is smaller.
+    return fitScale() < scale ? 0 : m_zoom;
+}
+
 void SheetCanvas::zoomIn()
 {
-    const double s = scale();
-    setZoom(std::min(maxZoom, s < 1 ? 1 : int(std::floor(s)) + 1));
+    setZoom(zoomInFrom(scale()));
 }
 
 void SheetCanvas::zoomOut()
 {
-    const double s = scale();
-    setZoom(s <= 1 ? 0 : int(std::ceil(s)) - 1);
+    setZoom(zoomOutFrom(scale()));
 }
 
 void SheetCanvas::zoomAround(int zoom, QPointF viewPoint)
@@ -281,9 +297,7 @@ void SheetCanvas::wheelEvent(QWheelEvent* event)
     if (!(event->modifiers() & Qt::ControlModifier))
         return QAbstractScrollArea::wheelEvent(event);
     const double s = scale();
-    const int zoom = event->angleDelta().y() > 0 ? std::min(maxZoom, s < 1 ? 1 : int(std::floor(s)) + 1)
-                                                 : (s <= 1 ? 0 : int(std::ceil(s)) - 1);
-    zoomAround(zoom, event->position());
+    zoomAround(event->angleDelta().y() > 0 ? zoomInFrom(s) : zoomOutFrom(s), event->position());
     event->accept();
 }
 

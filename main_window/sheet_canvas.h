@@ -59,6 +59,11 @@ class SheetCanvas : public QAbstractScrollArea {
     void scrollContentsBy(int dx, int dy) override;
 
   private:
+    // The scale a fitting zoom gives: the sheet shrunk to the view, or enlarged by whole multiples.
+    double fitScale() const;
+    // The zoom one step in or out from a scale; out never enlarges.
+    static int zoomInFrom(double scale);
+    int zoomOutFrom(double scale) const;
     void updateScrollBars();
     void zoomAround(int zoom, QPointF viewPoint);
     QRectF sheetRectInView(double x, double y, double w, double h) const;

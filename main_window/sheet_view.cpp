@@ -10,8 +10,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,17 +29,17 @@ QSpinBox* spinBox(QWidget* parent, int minimum, const QString& tip)
 
 } // namespace
 
-SheetView::SheetView(QWidget* owner) : QWidget(owner, Qt::Window)
+SheetView::SheetView(QWidget* owner, Guard guard) : QWidget(owner, Qt::Window), m_guard(std::move(guard))
 {
     setObjectName(QStringLiteral("SheetView"));
     setWindowTitle(QStringLiteral("Sheet view"));
-    resize(900, 640);
+    resize(preferredWidth, preferredHeight);
     canvas = new SheetCanvas(this);
     canvas->setToolTip(QString());
     auto* row = new QHBoxLayout(this);
     row->addWidget(canvas, 1);
     row->addWidget(createPanel());
-    connect(canvas, &SheetCanvas::clicked, this, &SheetView::colourPicked);
+    connect(canvas, &SheetCanvas::clicked, this, guarded([this](QPoint pixel) { colourPicked(pixel); }));
     connect(canvas, &SheetCanvas::hovered, this, [this](const QString& text) {
         if (!text.isEmpty())
             status->setToolTip(text);
@@ -125,28 +128,37 @@ QWidget* SheetView::createPanel()
     column->addWidget(status);
     column->addStretch(1);
 
+    // Keyboard order as the panel reads: top to bottom, left to right.
+    const QList<QWidget*> chain = {canvas,    frameWidth, frameHeight, offsetX, offsetY, gapX,
+                                   gapY,      useGrid,    columns,     rows,    order,   partial,
+                                   skipEmpty, pickColour, keepNumbers, detect,  classic, zoomFit,
+                                   zoomOne,   zoomOut,    zoomIn};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+
     connect(zoomFit, &QPushButton::clicked, canvas, [this] { canvas->setZoom(0); });
     connect(zoomOne, &QPushButton::clicked, canvas, [this] { canvas->setZoom(1); });
     connect(zoomIn, &QPushButton::clicked, canvas, &SheetCanvas::zoomIn);
     connect(zoomOut, &QPushButton::clicked, canvas, &SheetCanvas::zoomOut);
-    const auto sizeEdited = [this] {
+    const auto sizeEdited = guarded([this] {
         if (!m_filling)
             emit frameSizeEdited(frameWidth->value(), frameHeight->value());
-    };
+    });
+    const auto changed = guarded([this] { fieldsChanged(); });
     connect(frameWidth, &QSpinBox::valueChanged, this, sizeEdited);
     connect(frameHeight, &QSpinBox::valueChanged, this, sizeEdited);
     for (QSpinBox* box : {offsetX, offsetY, gapX, gapY, columns, rows})
-        connect(box, &QSpinBox::valueChanged, this, &SheetView::fieldsChanged);
+        connect(box, &QSpinBox::valueChanged, this, changed);
     for (QCheckBox* box : {useGrid, skipEmpty, keepNumbers})
-        connect(box, &QCheckBox::toggled, this, &SheetView::fieldsChanged);
+        connect(box, &QCheckBox::toggled, this, changed);
     for (QComboBox* box : {order, partial})
-        connect(box, &QComboBox::currentIndexChanged, this, &SheetView::fieldsChanged);
+        connect(box, &QComboBox::currentIndexChanged, this, changed);
     connect(pickColour, &QPushButton::clicked, this, [this] { m_picking = true; });
-    connect(detect, &QPushButton::clicked, this, &SheetView::detectGrid);
-    connect(classic, &QPushButton::clicked, this, [this] {
-        resetFields();
-        emit layoutChanged();
-    });
+    connect(detect, &QPushButton::clicked, this, guarded([this] { detectGrid(); }));
+    connect(classic, &QPushButton::clicked, this, guarded([this] {
+                resetFields();
+                emit layoutChanged();
+            }));
     resetFields();
     return panel;
 }
@@ -254,6 +266,36 @@ void SheetView::showCut(std::optional<PlannedCut> cut, const QString& text)
 {
     canvas->setCut(std::move(cut));
     status->setText(text);
+}
+
+void SheetView::placeBeside(QWidget* main)
+{
+    const QScreen* screen = main->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    QRect beside = main->frameGeometry();
+    const int right = room.right() - beside.right(), left = beside.left() - room.left();
+    const int height = std::min(preferredHeight, room.height());
+    int width = 0;
+    int x = 0;
+    if (right < minimumSideWidth && left >= minimumSideWidth) {
+        width = std::min(preferredWidth, left);
+        x = beside.left() - width;
+    } else {
+        if (right < minimumSideWidth) {
+            // Too narrow on both sides: the main window moves to the screen's left edge.
+            main->move(room.left() + (main->x() - beside.left()), main->y());
+            beside = main->frameGeometry();
+        }
+        width = std::min(preferredWidth, room.right() - beside.right());
+        x = beside.right() + 1;
+    }
+    const int y = std::clamp(beside.top(), room.top(), room.bottom() + 1 - height);
+    // The view's frame is not known before it is shown; the main window's stands in for it.
+    const QSize frame = main->frameGeometry().size() - main->geometry().size();
+    resize(std::max(1, width - frame.width()), std::max(1, height - frame.height()));
+    move(x, y);
 }
 
 void SheetView::setInputsEnabled(bool enabled)

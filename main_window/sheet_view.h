@@ -6,7 +6,9 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <type_traits>
 
 class QCheckBox;
 class QComboBox;
@@ -22,7 +24,10 @@ class SheetView : public QWidget {
     Q_OBJECT
 
   public:
-    explicit SheetView(QWidget* owner);
+    // Runs a slot's body so that whatever it throws ends in the owner's error
+    // boxes, which go through its dialogs.
+    using Guard = std::function<void(const std::function<void()>&)>;
+    SheetView(QWidget* owner, Guard guard);
 
     // A newly opened sheet: shown at fit, and every field back to the classic rule.
     void showSheet(const tessarine::Bitmap& sheet);
@@ -32,8 +37,16 @@ class SheetView : public QWidget {
     void showCut(std::optional<PlannedCut> cut, const QString& status);
     // The layout of the fields, or none for the classic rule.
     std::optional<tessarine::SheetLayout> layout() const { return m_layout; }
-    // Locked while a run goes.
+    // Locked while a run goes and while the main window is collapsed.
     void setInputsEnabled(bool enabled);
+    // Places the view beside `main`, never over it and wholly on the screen:
+    // to its right or its left, sized to the room there, or, where neither
+    // side has room, with `main` moved to the screen's left edge.
+    void placeBeside(QWidget* main);
+
+    static constexpr int preferredWidth = 900;
+    static constexpr int preferredHeight = 640;
+    static constexpr int minimumSideWidth = 600;
 
     SheetCanvas* canvas;
     QSpinBox* frameWidth;
@@ -63,12 +76,26 @@ class SheetView : public QWidget {
     void frameSizeEdited(int width, int height);
 
   private:
+    // A slot that runs `body` through the guard, with the signal's arguments
+    // where it takes them.
+    template <class Body> auto guarded(Body body)
+    {
+        return [this, body](auto... args) {
+            m_guard([&] {
+                if constexpr (std::is_invocable_v<const Body&, decltype(args)...>)
+                    body(args...);
+                else
+                    body();
+            });
+        };
+    }
     QWidget* createPanel();
     void fieldsChanged();
     void resetFields();
     void colourPicked(QPoint sheetPixel);
     void detectGrid();
 
+    Guard m_guard;
     const tessarine::Bitmap* m_sheet = nullptr;
     std::optional<tessarine::SheetLayout> m_layout;
     std::optional<tessarine::Rgb> m_emptyColour;

@@ -14,6 +14,7 @@
 #include "main_window/pictures.h"
 #include "main_window/planned_cut.h"
 #include "main_window/preview.h"
+#include "main_window/run_lock.h"
 #include "main_window/sheet_view.h"
 #include "main_window/spin_edit.h"
 #include "main_window/titles.h"
@@ -307,6 +308,10 @@ void TForm1::SwitchState(const QString& state, bool relayout)
     for (QWidget* input :
          std::initializer_list<QWidget*>{dobreak, fwidth, fheight, spathd, spath, spattern, sindex})
         input->setEnabled(on);
+    // The sheet view's layout is part of the frame settings: off while a run
+    // goes and while the window is collapsed.
+    if (m_sheetView)
+        m_sheetView->setInputsEnabled(on);
 }
 
 void TForm1::appcaptionClick()
@@ -393,7 +398,7 @@ void TForm1::openSheetView()
         if (m_source.isEmpty() || !im->isVisible())
             return;
         if (!m_sheetView) {
-            m_sheetView = new SheetView(this);
+            m_sheetView = new SheetView(this, [this](const std::function<void()>& body) { guarded(body); });
             connect(m_sheetView, &SheetView::layoutChanged, this, [this] {
                 guarded([this] {
                     updateOverlay();
@@ -408,6 +413,7 @@ void TForm1::openSheetView()
             m_sheetView->showSheet(m_source);
             m_sheetView->setFrameSize(fwidth->value(), fheight->value());
             updateOverlay();
+            m_sheetView->placeBeside(this);
         }
         m_sheetView->show();
         m_sheetView->raise();
@@ -472,20 +478,18 @@ void TForm1::dobreakClick()
             breakSettings(tessarine::prepareBreak(toLocal(spath->text()), toLocal(spattern->text())));
         SwitchState(QStringLiteral("disable"), false);
         doopen->setEnabled(false);
-        if (m_sheetView)
-            m_sheetView->setInputsEnabled(false);
         // The window is unlocked however the run ends: after the box of a
-        // refusal is dismissed, and before a failure is reported.
+        // refusal is dismissed, and before a failure is reported. What the
+        // user did meanwhile is dropped first, while the inputs are still off.
         struct Unlock {
             TForm1* form;
             ~Unlock()
             {
                 form->SwitchState(QStringLiteral("enable"), false);
                 form->doopen->setEnabled(true);
-                if (form->m_sheetView)
-                    form->m_sheetView->setInputsEnabled(true);
             }
         } unlock{this};
+        const RunLock lock({this, m_sheetView});
         WindowProgress progress(pb);
         try {
             tessarine::BreakBitmap(m_source, settings, progress);

@@ -5,12 +5,17 @@
 #include "main_window/spin_edit.h"
 #include "tests/main_window/window_fixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSpinBox>
+
+#include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -236,6 +241,144 @@ class SheetViewTest : public QObject {
         QVERIFY(view->gapX->toolTip().contains(QStringLiteral("Gap")));
         for (int i = 0; i + 1 < inputs.size(); ++i)
             QVERIFY(inputs[i]->y() <= inputs[i + 1]->y());
+    }
+
+    // Clicks and keys made while a run goes wait in the queue; none is
+    // applied after the run: no second run, no open dialog, no typed value.
+    void inputDuringARunIsDroppedInBothWindows()
+    {
+        h.open(writeLaidOutSheet(h.dir()));
+        SheetView* view = openView();
+        const QString out = h.dir().filePath(QStringLiteral("during-run"));
+        h.form->spath->setText(out);
+        h.form->spattern->setText(QStringLiteral("f#"));
+        h.form->fwidth->setValue(50);
+        h.form->fheight->setValue(38);
+        h.dialogs.openAnswers.append(h.dir().filePath(QStringLiteral("cells.bmp")));
+        const auto postClick = [](QWidget* w) {
+            const QPointF at = QRectF(w->rect()).center();
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(
+                    w, new QMouseEvent(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                       Qt::NoModifier));
+        };
+        bool posted = false;
+        connect(h.form->pb, &QProgressBar::valueChanged, this, [&] {
+            if (std::exchange(posted, true))
+                return;
+            postClick(h.form->dobreak);
+            postClick(h.form->doopen);
+            postClick(view->classic);
+            for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(view->offsetX, new QKeyEvent(type, Qt::Key_Up, Qt::NoModifier));
+        });
+        h.form->dobreak->click();
+        QVERIFY(posted);
+        QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{"f1.bmp", "f2.bmp", "f3.bmp", "f4.bmp"}));
+        for (const QString& name : QDir(out).entryList(QDir::Files))
+            QVERIFY(QDir(out).remove(name));
+        QTest::qWait(50);
+        QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());  // no second run
+        QCOMPARE(h.dialogs.openAnswers.size(), qsizetype(1)); // no open dialog
+        QCOMPARE(view->offsetX->value(), 0);
+        QVERIFY(h.dialogs.boxes.isEmpty());
+        // Afterwards the same input works.
+        postClick(view->classic);
+        QCoreApplication::postEvent(view->offsetX,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier));
+        QTest::qWait(50);
+        QCOMPARE(view->offsetX->value(), 1);
+    }
+
+    // While the main window is collapsed its frame settings, the view's
+    // layout among them, cannot be changed, and its box keeps its title.
+    void theViewIsLockedWhileTheMainWindowIsCollapsed()
+    {
+        h.open(writeLaidOutSheet(h.dir()));
+        SheetView* view = openView();
+        h.form->appcaptionClick();
+        QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings"));
+        for (QWidget* w : QList<QWidget*>{view->frameWidth, view->offsetX, view->gapY, view->order,
+                                          view->skipEmpty, view->detect, view->classic})
+            QVERIFY2(!w->isEnabled(), qPrintable(w->accessibleName()));
+        h.open(writeLaidOutSheet(h.dir()));
+        QVERIFY(view->offsetX->isEnabled());
+        QVERIFY(view->detect->isEnabled());
+    }
+
+    // "-" never enlarges: on a sheet smaller than the view, 1:1 is as far out as it goes.
+    void zoomingOutNeverEnlarges()
+    {
+        h.open(writeLaidOutSheet(h.dir()));
+        SheetView* view = openView();
+        view->resize(900, 640);
+        SheetCanvas* canvas = view->canvas;
+        QTest::keyClick(canvas, Qt::Key_1);
+        QTest::keyClick(canvas, Qt::Key_Minus);
+        QCOMPARE(canvas->scale(), 1.0);
+        view->zoomOut->click();
+        QCOMPARE(canvas->scale(), 1.0);
+        QTest::keyClick(canvas, Qt::Key_0);
+        const double fit = canvas->scale();
+        QTest::keyClick(canvas, Qt::Key_Minus);
+        QCOMPARE(canvas->scale(), fit - 1);
+    }
+
+    void combosAreNamedByTheirLabelsAndTheTabChainReadsTheRows()
+    {
+        h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));
+        SheetView* view = openView();
+        view->order->setCurrentIndex(1);
+        QAccessibleInterface* order = QAccessible::queryAccessibleInterface(view->order);
+        QCOMPARE(order->text(QAccessible::Name), QStringLiteral("Order"));
+        QCOMPARE(order->text(QAccessible::Value), QStringLiteral("Columns"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(view->partial)->text(QAccessible::Name),
+                 QStringLiteral("Partial cells"));
+
+        const QList<QWidget*> expected = {view->frameWidth, view->frameHeight, view->offsetX, view->offsetY,
+                                          view->gapX,       view->gapY,        view->useGrid, view->columns,
+                                          view->rows,       view->order,       view->partial, view->skipEmpty,
+                                          view->pickColour, view->keepNumbers, view->detect,  view->classic,
+                                          view->zoomFit,    view->zoomOne,     view->zoomOut, view->zoomIn};
+        QList<QWidget*> chain;
+        for (QWidget* w = view->frameWidth->nextInFocusChain(); chain.size() < expected.size() - 1;
+             w = w->nextInFocusChain())
+            if (expected.contains(w) && !chain.contains(w))
+                chain.append(w);
+        QCOMPARE(chain, expected.mid(1));
+        // Laid out as the chain reads: each one below, or on the same row to the right of, the one before.
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            const QPoint a = expected[i - 1]->mapTo(view, QPoint()), b = expected[i]->mapTo(view, QPoint());
+            QVERIFY2(b.y() > a.y() || (b.y() == a.y() && b.x() > a.x()),
+                     qPrintable(expected[i]->accessibleName()));
+        }
+    }
+
+    void theViewOpensBesideTheMainWindowOnTheScreen()
+    {
+        h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));
+        SheetView* view = openView();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        const QRect screen = h.form->screen()->availableGeometry();
+        QVERIFY(!view->frameGeometry().intersects(h.form->frameGeometry()));
+        QVERIFY(screen.contains(view->frameGeometry()));
+        QVERIFY(screen.contains(h.form->frameGeometry()));
+    }
+
+    // What a slot of the view throws ends in the main window's error box,
+    // through its dialogs, and the view goes on.
+    void whatAViewSlotThrowsReachesTheDialogs()
+    {
+        h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));
+        SheetView* view = openView();
+        const QMetaObject::Connection thrower = connect(
+            view, &SheetView::layoutChanged, this, [] { throw std::runtime_error("a fault in the view"); });
+        view->classic->click();
+        disconnect(thrower);
+        QCOMPARE(h.dialogs.boxes.size(), qsizetype(1));
+        QCOMPARE(h.dialogs.boxes[0].caption, QStringLiteral("Tessarine  by Orvald"));
+        QCOMPARE(h.dialogs.boxes[0].text, QStringLiteral("a fault in the view."));
     }
 };
 

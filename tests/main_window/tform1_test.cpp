@@ -9,7 +9,9 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -17,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include <cerrno>
 #include <cstring>
@@ -388,6 +392,44 @@ class TForm1Test : public QObject {
         QAccessibleInterface* window = QAccessible::queryAccessibleInterface(h.form.get());
         QVERIFY(window);
         QCOMPARE(window->role(), QAccessible::Window);
+    }
+
+    // The open dialog starts where the user last found a file in this run of
+    // the program, and its columns are as wide as what they show.
+    void theOpenDialogStartsInTheFolderOfTheLastFileChosen()
+    {
+        QtDialogs dialogs;
+        const QString sub = dir().filePath(QStringLiteral("sheets"));
+        QVERIFY(QDir().mkpath(sub));
+        const QString file = writeSheet(QDir(sub), QStringLiteral("walk.bmp"), 64, 32);
+        QString startedIn;
+        QList<QHeaderView::ResizeMode> modes;
+        const auto answer = [&](bool choose) {
+            QTimer::singleShot(0, [&, choose] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                startedIn = dialog->directory().absolutePath();
+                modes.clear();
+                if (auto* view = dialog->findChild<QTreeView*>())
+                    for (int column = 0; column < view->header()->count(); ++column)
+                        modes.append(view->header()->sectionResizeMode(column));
+                if (choose) {
+                    dialog->selectFile(file);
+                    QMetaObject::invokeMethod(dialog, "accept");
+                } else {
+                    dialog->reject();
+                }
+            });
+        };
+        answer(true);
+        QCOMPARE(dialogs.openPicture(h.form.get()), std::optional<QString>(file));
+        QCOMPARE(startedIn, QDir::currentPath());
+        QCOMPARE(modes, (QList<QHeaderView::ResizeMode>{QHeaderView::Stretch, QHeaderView::ResizeToContents,
+                                                        QHeaderView::ResizeToContents,
+                                                        QHeaderView::ResizeToContents}));
+        answer(false);
+        QCOMPARE(dialogs.openPicture(h.form.get()), std::nullopt);
+        QCOMPARE(startedIn, sub);
     }
 };
 

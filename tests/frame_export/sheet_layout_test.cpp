@@ -280,6 +280,11 @@ TEST(EmptyCells, AreFoundByAlphaByKeyColourAndByColourTableColour)
          cellSheet(rgb565, {}, 0xF81F, 0x0000, {1}),
          magenta565,
          {1, 2, 3, 4, 5}},
+        // 128 is 15.6 of 31 and 31.6 of 63: rounded, not cut, to 16 and 32.
+        {"a colour given, rounded to 5-6-5 bits",
+         cellSheet(rgb565, {}, 0x8410, 0x0000, {1}),
+         grey128,
+         {1, 2, 3, 4, 5}},
         {"the unused byte of a 32-bit pixel is no part of its colour",
          cellSheet(PixelFormat::xrgb32(), {}, 0xAB00FF00, 0x00000000, {4}),
          green,
@@ -322,6 +327,10 @@ TEST(EmptyCells, AreFoundByAlphaByKeyColourAndByColourTableColour)
     keyed.setPngChunks(chunks);
     keyed.setPixel(0, 0, 0x0000FF); // the top-left pixel is not the empty colour here
     EXPECT_EQ(numbersOf(keyed, layout(0, 0, 0, 0)), (std::vector<std::uint16_t>{1, 2, 3, 4}));
+    // A pixel that differs from the key only in blue is content.
+    Bitmap nearKey = cellSheet(PixelFormat::png(Samples::rgb, 8), {}, 0x00FF00, 0x01FF00, {1, 2});
+    nearKey.setPngChunks(chunks);
+    EXPECT_EQ(numbersOf(nearKey, layout(0, 0, 0, 0)), (std::vector<std::uint16_t>{1, 2, 3, 4}));
 
     // Entry 2 in an otherwise empty cell is the same magenta as entry 0.
     Bitmap mixed = cellSheet(PixelFormat::indexed(8), table, 0, 1, {0});

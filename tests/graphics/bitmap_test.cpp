@@ -1,4 +1,6 @@
 #include "graphics/bitmap.h"
+#include "graphics/byte_reader.h"
+#include "graphics/error.h"
 #include "tests/support/bitmaps.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +64,18 @@ TEST(WhiteValue, IsTheNearestColourOrAllColourBitsWithoutAlpha)
     EXPECT_EQ(Bitmap(1, 1, PixelFormat::rgb555()).whiteValue(), 0x7FFFu);
     EXPECT_EQ(Bitmap(1, 1, PixelFormat::masked(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000)).whiteValue(),
               0x00FFFFFFu);
+}
+
+// Every read is checked, whatever order the reader's calls come in.
+TEST(ByteReader, NoReadPassesTheEnd)
+{
+    const std::uint8_t bytes[] = {1, 2, 3};
+    const ByteReader in(bytes);
+    EXPECT_EQ(in.u16(1), 0x0302);
+    EXPECT_THROW(in.u32(0), BmpError);
+    EXPECT_THROW(in.u16(2), BmpError);
+    EXPECT_THROW(in.u8(3), BmpError);
+    EXPECT_THROW(in.u8(std::uint64_t(1) << 63), BmpError);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -278,6 +279,26 @@ TEST(Faults, TheLargestSheetTheReaderTakesCompletesWithinMemory)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 4096);
     const Bitmap last = readBmp(readFileBytes((dir / "out/big 4096.bmp").string()));
     EXPECT_EQ(last.pixel(0, 255), std::uint32_t(255));
+}
+
+// Running out of memory is a failure with a reason, not "std::bad_alloc".
+TEST(Faults, RunningOutOfMemoryIsSaidInWords)
+{
+    SKIP_WHEN_SANITIZED();
+    const test::TempDir dir;
+    {
+        Bitmap sheet(8192, 8192, PixelFormat::indexed(8), std::vector<ColourEntry>(256));
+        test::writeBitmapFile(dir / "big.bmp", sheet);
+    }
+    const std::string command = "ulimit -v 60000; '" + std::string(TESSARINE_BREAK_PATH) + "' -n -o '" +
+                                (dir / "out").string() + "' '" + (dir / "big.bmp").string() + "' 2> '" +
+                                (dir / "err.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(dir / "err.txt");
+    const std::string err{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(err, std::string("tessarine-break: ") + messages::outOfMemory + "\n");
 }
 
 } // namespace

@@ -237,6 +237,20 @@ TEST_F(Cli, DetectPrintsTheLayoutAndAutoCutsWithIt)
     EXPECT_EQ(rows, (std::vector<std::string>{"1\t3\t3", "2\t25\t3", "3\t47\t3", "4\t69\t3", "5\t3\t21",
                                               "6\t25\t21", "7\t47\t21", "8\t69\t21"}));
 
+    // Sprites floating in 32-pixel cells of a 100 x 76 sheet: no offset or gap
+    // is found, and "--offset 0,0" stays so that the line cuts the whole cells
+    // found, not the classic rule's partial frames at the right.
+    Bitmap floating(100, 76, PixelFormat::masked(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000));
+    for (int cell = 0; cell < 6; ++cell)
+        for (int y = 4 + (cell / 3) * 32 + 5; y < 4 + (cell / 3) * 32 + 25; ++y)
+            for (int x = 4 + (cell % 3) * 32 + 8; x < 4 + (cell % 3) * 32 + 22; ++x)
+                floating.setPixel(x, y,
+                                  0xFF000000u | std::uint32_t(cell * 40) << 16 | std::uint32_t(x * 2) << 8);
+    test::writeBitmapFile(dir / "floating.bmp", floating);
+    const Result kept = runWith({"--detect", (dir / "floating.bmp").string()});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(kept.out, "-W 32 -H 32 --offset 0,0\n");
+
     const Result none = runWith({"--detect", sheet()}); // noise has no grid
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out, "");

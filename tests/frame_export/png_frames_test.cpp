@@ -11,6 +11,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -54,6 +55,32 @@ std::shared_ptr<const PngChunks> someChunks()
 
 class PngRun : public testing::TestWithParam<test::FormatCase> {};
 
+// White as each PNG layout stores it, a pixel's bytes read as a little-endian
+// word: every colour sample at its maximum and alpha 0; for a palette the
+// entry nearest white (test::pngFormats' tables), whatever its alpha.
+std::uint64_t storedWhite(const std::string& format)
+{
+    static const std::map<std::string, std::uint64_t> white = {
+        {"grey1", 1},
+        {"grey2", 3},
+        {"grey4", 15},
+        {"grey8", 255},
+        {"grey16", 0xFFFF},
+        {"rgb8", 0xFFFFFF},
+        {"rgb16", 0xFFFFFFFFFFFF},
+        {"palette1", 1},
+        {"palette2", 1},
+        {"palette4", 10},
+        {"palette8", 133},
+        {"palette4trns", 8},
+        {"greyAlpha8", 0x00FF},
+        {"greyAlpha16", 0x0000FFFF},
+        {"rgba8", 0x00FFFFFF},
+        {"rgba16", 0x0000FFFFFFFFFFFF},
+    };
+    return white.at(format);
+}
+
 // Each frame read back is its cell of the sheet, in the sheet's own colour
 // type, depth and palette, white past the edge, with the kept chunks.
 TEST_P(PngRun, FramesAreTheSheetsRectanglesInItsOwnLayout)
@@ -75,7 +102,8 @@ TEST_P(PngRun, FramesAreTheSheetsRectanglesInItsOwnLayout)
         for (std::int32_t y = 0; y < 8; ++y)
             for (std::int32_t x = 0; x < 8; ++x) {
                 const bool inside = cx + x < 23 && cy + y < 11;
-                ASSERT_EQ(frame.pixel(x, y), inside ? sheet.pixel(cx + x, cy + y) : sheet.whiteValue())
+                ASSERT_EQ(frame.pixel(x, y),
+                          inside ? sheet.pixel(cx + x, cy + y) : storedWhite(GetParam().name))
                     << "frame " << k + 1 << " at (" << x << ", " << y << ")";
             }
     }

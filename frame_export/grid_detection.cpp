@@ -1,219 +1,549 @@
 #include "frame_export/grid_detection.h"
 
-#include "frame_export/empty_cells.h"
+#include "frame_export/sheet_keys.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace tessarine {
 namespace {
 
-// The cells along one axis: the first one's start, their side and the gap.
+// Cells below this many pixels are not taken for sprites, nor cells above
+// this for frames that repeat (a larger one is the whole side).
+constexpr std::int64_t smallestCell = 4;
+constexpr std::int64_t largestPeriod = 2048;
+// A boundary between cells cuts through content at most this share as often
+// as a boundary anywhere does: a few glyphs of a font may touch, a sprite's
+// middle may not.
+constexpr double mostCutShare = 0.2;
+// Boundaries that cut this much more than the cleanest period's are not clean.
+constexpr double cleanSlack = 0.05;
+// Periods that leave this larger a share of their cells empty than the
+// fullest does split sprites or pass between them.
+constexpr double fillSlack = 0.15;
+// Tiles that fill their cells have about as much content at the cells' edges
+// as inside them; floating sprites much less.
+constexpr double leastEdgeShare = 0.5;
+// Content whose centre wanders by more than this share of the period across
+// the cells is not placed alike in them.
+constexpr double mostSpread = 0.5;
+// Content a grid may leave in its margins and past its last cell, as a share
+// of all the content.
+constexpr double mostLostContent = 0.01;
+// Where cells touch, the picture must change at their boundaries this much
+// more often than between neighbouring pixels anywhere, and at most of them.
+constexpr double leastSeamPeak = 0.3;
+constexpr double leastSeamShare = 0.6;
+// Where frames touch and repeat alike, the content's profile must repeat this
+// well after falling by this much.
+constexpr double leastCorrelation = 0.5;
+constexpr double leastDip = 0.5;
+// A frame of a strip found by seams is at most this many times as long one
+// way as the other.
+constexpr std::int64_t maxStripAspect = 8;
+
+// The cells along one axis: the first one's start, their side, the gap and
+// how many whole cells there are.
 struct Axis {
     std::int64_t offset = 0;
     std::int64_t cell = 0;
     std::int64_t gap = 0;
+    std::int64_t count = 1;
+    bool repeats() const { return count > 1; }
 };
 
-struct Run {
-    std::int64_t start = 0;
-    std::int64_t end = 0; // one past the last
+// What the pixels say about one axis, a value per column (or row) across
+// the other axis: content pixels, pixels whose neighbour before them is
+// content too (so that a cell boundary there would cut), and pixels whose
+// colour differs from that neighbour's.
+struct Profile {
+    std::vector<std::uint32_t> content;
+    std::vector<std::uint32_t> cut;  // [b]: between b - 1 and b
+    std::vector<std::uint32_t> seam; // [b]: between b - 1 and b
+    std::int64_t length = 0;         // pixels across the other axis
+
+    std::int64_t side() const { return std::int64_t(content.size()); }
 };
 
-// Cells below this many pixels are not taken for sprites.
-constexpr std::int64_t smallestCell = 4;
-// Where cells touch, the content must repeat at least this well.
-constexpr double leastCorrelation = 0.5;
-constexpr double leastDip = 0.5;
+// The colours that count as empty: a background and, where the sheet has
+// them, the colour of drawn grid lines.
+struct Empties {
+    std::array<std::uint64_t, 2> keys{};
+    int count = 0;
+    bool operator()(std::uint64_t key) const { return key == keys[0] || (count > 1 && key == keys[1]); }
+    bool operator==(const Empties& other) const
+    {
+        return count == other.count && keys[0] == other.keys[0] && (count < 2 || keys[1] == other.keys[1]);
+    }
+};
 
-std::vector<Run> runsOf(const std::vector<std::uint32_t>& counts)
+template <class Map> std::uint64_t commonest(const Map& counts)
 {
-    std::vector<Run> runs;
-    for (std::size_t i = 0; i < counts.size();) {
-        if (counts[i] == 0) {
-            ++i;
-            continue;
+    std::uint64_t best = 0, bestCount = 0;
+    for (const auto& [key, count] : counts)
+        if (count > bestCount || (count == bestCount && key < best)) {
+            best = key;
+            bestCount = count;
         }
-        const std::size_t start = i;
-        while (i < counts.size() && counts[i] > 0)
-            ++i;
-        runs.push_back({std::int64_t(start), std::int64_t(i)});
-    }
-    return runs;
+    return best;
 }
 
-// At most this many disjoint intervals of phases stay allowed: an arc cuts an
-// interval into at most two, and every arc is longer than the gaps between them.
-constexpr std::size_t maxIntervals = 8;
-
-struct Intervals {
-    std::array<std::pair<std::int64_t, std::int64_t>, maxIntervals> items;
-    std::size_t count = 0;
+// What one look over the sheet finds: the seams of both axes and the
+// candidates for its background.
+struct Survey {
+    std::vector<std::uint32_t> columnSeam, rowSeam;
+    std::vector<Empties> candidates;
 };
 
-// The phases φ (0 <= φ < period) for which every run lies inside one cell
-// [φ + k period, φ + (k + 1) period), as sorted disjoint intervals [from, to];
-// none when no phase does.
-Intervals phasesFor(const std::vector<Run>& runs, std::int64_t period)
+Survey survey(const Bitmap& sheet, const SheetKeys& keys)
 {
-    Intervals allowed;
-    allowed.items[0] = {0, period - 1};
-    allowed.count = 1;
-    for (const Run& run : runs) {
-        const std::int64_t width = run.end - run.start;
-        if (width > period)
-            return {};
-        // φ in [start - (period - width), start], modulo the period.
-        const std::int64_t last = run.start % period;
-        const std::int64_t first = last - (period - width);
-        const std::pair<std::int64_t, std::int64_t> arcs[2] = {{std::max<std::int64_t>(first, 0), last},
-                                                               {first + period, period - 1}};
-        const std::size_t arcCount = first >= 0 ? 1 : 2;
-        Intervals next;
-        for (std::size_t a = 0; a < allowed.count; ++a)
-            for (std::size_t b = 0; b < arcCount; ++b) {
-                const std::int64_t from = std::max(allowed.items[a].first, arcs[b].first);
-                const std::int64_t to = std::min(allowed.items[a].second, arcs[b].second);
-                if (from <= to && next.count < maxIntervals)
-                    next.items[next.count++] = {from, to};
+    const auto width = std::size_t(sheet.width()), height = std::size_t(sheet.height());
+    Survey s;
+    s.columnSeam.assign(width, 0);
+    s.rowSeam.assign(height, 0);
+    std::vector<std::uint32_t> sameDown(width, 0);
+    std::vector<std::uint64_t> middleOfColumns(width);
+    std::unordered_map<std::uint64_t, std::uint64_t> edge, sampled, lines;
+    std::uint64_t transparent = 0;
+    std::vector<std::uint64_t> row(width), above(width);
+    for (std::size_t y = 0; y < height; ++y) {
+        keys.read(std::int32_t(y), row.data());
+        std::uint32_t sameAcross = 0;
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint64_t k = row[x];
+            transparent += keys.isTransparent(k);
+            if (x > 0) {
+                const bool same = k == row[x - 1];
+                sameAcross += same;
+                s.columnSeam[x] += !same;
             }
-        std::sort(next.items.begin(), next.items.begin() + std::ptrdiff_t(next.count));
-        allowed = next;
-        if (allowed.count == 0)
-            return {};
+            if (y > 0) {
+                const bool same = k == above[x];
+                sameDown[x] += same;
+                s.rowSeam[y] += !same;
+            }
+        }
+        // The outermost rows and columns, each pixel once; every fourth pixel
+        // of every fourth row for the commonest colour.
+        if (y == 0 || y + 1 == height) {
+            for (std::size_t x = 0; x < width; ++x)
+                ++edge[row[x]];
+        } else {
+            ++edge[row[0]];
+            if (width > 1)
+                ++edge[row[width - 1]];
+        }
+        if (y % 4 == 0)
+            for (std::size_t x = 0; x < width; x += 4)
+                ++sampled[row[x]];
+        if (y == height / 2)
+            middleOfColumns = row;
+        // A row of one colour (a few breaks aside) is a line, of whatever colour.
+        if (width > 1 && sameAcross * 10 >= (width - 1) * 9)
+            ++lines[row[width / 2]];
+        std::swap(row, above);
     }
-    return allowed;
+    if (height > 1)
+        for (std::size_t x = 0; x < width; ++x)
+            if (sameDown[x] * 10 >= (height - 1) * 9)
+                ++lines[middleOfColumns[x]];
+
+    const auto add = [&](Empties e) {
+        if (std::find(s.candidates.begin(), s.candidates.end(), e) == s.candidates.end())
+            s.candidates.push_back(e);
+    };
+    const std::uint64_t edgeColour = commonest(edge);
+    const std::uint64_t background = transparent > 0 ? keys.transparentKey() : edgeColour;
+    add({{background, 0}, 1});
+    if (transparent > 0)
+        add({{edgeColour, 0}, 1});
+    // Lines of a colour of their own, drawn between the cells.
+    std::erase_if(lines, [&](const auto& entry) { return entry.first == background; });
+    if (!lines.empty())
+        add({{background, commonest(lines)}, 2});
+    add({{commonest(sampled), 0}, 1});
+    return s;
 }
 
-// Cells separated by background: the period at which no run crosses from one
-// cell into the next, most cells hold content, and the content sits alike in
-// every cell.
-std::optional<Axis> separatedAxis(const std::vector<Run>& runs, std::int64_t side)
+void profile(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty, Profile& columns,
+             Profile& rows)
 {
-    std::int64_t widestRun = 0;
-    for (const Run& run : runs)
-        widestRun = std::max(widestRun, run.end - run.start);
-    // Of the periods that keep every run to a cell of its own, the true one
-    // places the sprites alike in their cells: the spread of their centres
-    // within the cells is least (a wrong period drifts across the sheet).
-    struct Candidate {
-        std::int64_t period, phase, spread, occupied;
-    };
-    std::optional<Candidate> best;
-    for (std::int64_t period = std::max(widestRun, smallestCell); period <= side / 2; ++period) {
-        const Intervals phases = phasesFor(runs, period);
-        // The smallest phase no later than the first run: an offset only where one is needed.
-        if (phases.count == 0 || phases.items[0].first > runs.front().start)
+    const auto width = std::size_t(sheet.width()), height = std::size_t(sheet.height());
+    columns.content.assign(width, 0);
+    columns.cut.assign(width, 0);
+    columns.length = std::int64_t(height);
+    rows.content.assign(height, 0);
+    rows.cut.assign(height, 0);
+    rows.length = std::int64_t(width);
+    std::vector<std::uint64_t> row(width);
+    std::vector<std::uint8_t> filled(width), filledAbove(width, 0);
+    for (std::size_t y = 0; y < height; ++y) {
+        keys.read(std::int32_t(y), row.data());
+        std::uint32_t content = 0, cut = 0;
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint8_t f = empty(row[x]) ? 0 : 1;
+            filled[x] = f;
+            content += f;
+            columns.content[x] += f;
+            cut += f & filledAbove[x];
+            if (x > 0)
+                columns.cut[x] += f & filled[x - 1];
+        }
+        rows.content[y] = content;
+        rows.cut[y] = y > 0 ? cut : 0;
+        std::swap(filled, filledAbove);
+    }
+}
+
+// Sums of a profile from its start, so that any stretch's sum is one subtraction.
+std::vector<std::uint64_t> prefixSums(const std::vector<std::uint32_t>& values)
+{
+    std::vector<std::uint64_t> sums(values.size() + 1, 0);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        sums[i + 1] = sums[i] + values[i];
+    return sums;
+}
+
+// The cells inside the content's extent within cells of `period` from
+// `phase`: the first one's start, their side, the gap left between them and
+// how many of them fit.
+Axis tightCells(const Profile& p, const std::vector<std::uint64_t>& content, std::int64_t period,
+                std::int64_t phase)
+{
+    const std::int64_t side = p.side();
+    std::int64_t from = period, to = 0;
+    for (std::int64_t start = phase; start < side; start += period) {
+        const std::int64_t end = std::min(start + period, side);
+        if (content[std::size_t(end)] == content[std::size_t(start)])
             continue;
-        const std::int64_t phase = phases.items[0].first;
-        // Runs are in scan order, so those of one cell follow each other; a
-        // sprite may be in pieces (a shadow, say), so cells are compared by
-        // the extent of all their content.
-        std::int64_t occupied = 0, lowest = 2 * period, highest = -1;
-        for (std::size_t i = 0; i < runs.size();) {
-            const std::int64_t cell = (runs[i].start - phase) / period;
-            const std::int64_t from = runs[i].start;
-            std::int64_t to = runs[i].end;
-            for (++i; i < runs.size() && (runs[i].start - phase) / period == cell; ++i)
-                to = runs[i].end;
+        std::int64_t first = start, last = end;
+        while (p.content[std::size_t(first)] == 0)
+            ++first;
+        while (p.content[std::size_t(last - 1)] == 0)
+            --last;
+        from = std::min(from, first - start);
+        to = std::max(to, last - start);
+    }
+    if (to <= from)
+        return Axis{phase, period, 0, 0};
+    const Axis tight{phase + from, to - from, period - (to - from), 0};
+    return Axis{tight.offset, tight.cell, tight.gap, (side - tight.offset + tight.gap) / period};
+}
+
+// Cells separated by background, or by boundaries that hardly any content
+// crosses: of the periods and phases whose boundaries cut content far less
+// often than boundaries anywhere and that lose no content, the one that puts
+// content in the most cells, then places it most alike in them, then the larger.
+std::optional<Axis> separatedAxis(const Profile& p)
+{
+    const std::int64_t side = p.side();
+    const std::vector<std::uint64_t> content = prefixSums(p.content);
+    std::vector<std::uint64_t> weighted(std::size_t(side) + 1, 0); // content x position
+    for (std::int64_t i = 0; i < side; ++i)
+        weighted[std::size_t(i) + 1] =
+            weighted[std::size_t(i)] + std::uint64_t(i) * p.content[std::size_t(i)];
+    const std::uint64_t total = content.back();
+    if (total == 0 || side < 2 * smallestCell)
+        return std::nullopt;
+    // How much of the content beside each boundary it would cut: 0 at an
+    // empty line, near 1 through the middle of sprites or touching tiles.
+    std::vector<double> cutShare(std::size_t(side), 0);
+    for (std::int64_t b = 1; b < side; ++b) {
+        const std::uint32_t beside = std::min(p.content[std::size_t(b - 1)], p.content[std::size_t(b)]);
+        cutShare[std::size_t(b)] = beside == 0 ? 0 : double(p.cut[std::size_t(b)]) / double(beside);
+    }
+
+    struct Candidate {
+        std::int64_t period, phase, occupied, cells;
+        double cut, spread;
+        double filled() const { return double(occupied) / double(cells); }
+        // Content placed alike in every cell, as frames and tiles are; a
+        // period that splits sprites places their parts all over the cells.
+        bool regular() const { return spread <= std::max(2.0, mostSpread * double(period)); }
+    };
+    std::vector<Candidate> candidates;
+    std::vector<double> cutAt, cutOf;
+    std::vector<std::uint32_t> boundaries;
+    for (std::int64_t period = smallestCell; period <= std::min(side / 2, largestPeriod); ++period) {
+        int phaseSimplicity = 0;
+        // Each phase's boundaries, row of periods by row of periods so that
+        // the additions run without a division.
+        cutAt.assign(std::size_t(period), 0);
+        for (std::int64_t start = 0; start < side; start += period) {
+            const std::int64_t n = std::min(period, side - start);
+            const double* shares = cutShare.data() + start;
+            for (std::int64_t f = 0; f < n; ++f)
+                cutAt[std::size_t(f)] += shares[f];
+        }
+        boundaries.assign(std::size_t(period), 0);
+        for (std::int64_t f = 0; f < period; ++f)
+            boundaries[std::size_t(f)] = std::uint32_t((side - 1 - f) / period + 1 - (f == 0 ? 1 : 0));
+        // The cells from a phase: the whole ones, and a last, partial one
+        // only where it holds content (the last gap of a sheet is often left out).
+        const auto cellsFrom = [&](std::int64_t f) {
+            const std::int64_t whole = (side - f) / period, end = f + whole * period;
+            return whole + (end < side && content[std::size_t(side)] > content[std::size_t(end)] ? 1 : 0);
+        };
+        // The phase whose boundaries between cells cut least; of the phases
+        // that cut about as little, one that explains the side (as many
+        // pixels after the last cell as before the first), the smallest.
+        cutOf.assign(std::size_t(period), -1);
+        double leastCut = mostCutShare;
+        for (std::int64_t f = 0; f < period; ++f) {
+            const std::int64_t cells = cellsFrom(f);
+            if (cells < 2 || double(content[std::size_t(f)]) > mostLostContent * double(total))
+                continue;
+            // The boundaries at f and past the last cell are no boundaries between cells.
+            double sum = cutAt[std::size_t(f)];
+            std::int64_t count = boundaries[std::size_t(f)];
+            for (const std::int64_t outer : {f, f + cells * period})
+                if (outer >= 1 && outer < side) {
+                    sum -= cutShare[std::size_t(outer)];
+                    --count;
+                }
+            cutOf[std::size_t(f)] = count > 0 ? sum / double(count) : 0;
+            leastCut = std::min(leastCut, cutOf[std::size_t(f)]);
+        }
+        // Cells from the corner where they cut as little; else cells that
+        // leave as much after the last one as before the first; else the cleanest.
+        std::int64_t phase = -1;
+        for (std::int64_t f = 0; f < period; ++f) {
+            const double cut = cutOf[std::size_t(f)];
+            if (cut < 0 || cut > leastCut + cleanSlack)
+                continue;
+            const int simplicity = f == 0 ? 2 : (side - f) % period == f ? 1 : 0;
+            if (phase < 0 || simplicity > phaseSimplicity ||
+                (simplicity == phaseSimplicity && cut < cutOf[std::size_t(phase)])) {
+                phase = f;
+                phaseSimplicity = simplicity;
+            }
+        }
+        if (phase < 0)
+            continue;
+        const double phaseCut = cutOf[std::size_t(phase)];
+        const std::int64_t cells = cellsFrom(phase);
+        std::int64_t occupied = 0;
+        double lowest = double(period), highest = -1;
+        for (std::int64_t c = 0; c < cells; ++c) {
+            const std::size_t from = std::size_t(phase + c * period),
+                              to = std::min(from + std::size_t(period), std::size_t(side));
+            const std::uint64_t mass = content[to] - content[from];
+            if (mass == 0)
+                continue;
             ++occupied;
-            const std::int64_t centre = from + to - 2 * (phase + cell * period); // twice, within the cell
+            const double centre = double(weighted[to] - weighted[from]) / double(mass) - double(from);
             lowest = std::min(lowest, centre);
             highest = std::max(highest, centre);
         }
-        const std::int64_t cells = (side - phase) / period;
         if (occupied < 2 || 2 * occupied < cells)
             continue;
-        // The period that puts content in the most cells explains the most;
-        // of those, the one that places it most alike, then the larger.
-        const std::int64_t spread = highest - lowest;
-        if (!best || occupied > best->occupied || (occupied == best->occupied && spread < best->spread) ||
-            (occupied == best->occupied && spread == best->spread && period > best->period))
-            best = Candidate{period, phase, spread, occupied};
+        candidates.push_back({period, phase, occupied, cells, phaseCut, highest - lowest});
     }
-    if (!best)
+    if (candidates.empty())
         return std::nullopt;
-    // The content's extent within a cell. Cells of the whole period with no
-    // gap explain floating sprites as well as tighter cells with a gap do, and
-    // are simpler; the tighter cells win only where they leave a margin as
-    // wide on the far side as on the near one, as a sheet drawn with a margin
-    // and gaps does, and the simpler cells do not.
-    std::int64_t from = best->period, to = 0;
-    for (const Run& run : runs) {
-        const std::int64_t cellStart = best->phase + (run.start - best->phase) / best->period * best->period;
-        from = std::min(from, run.start - cellStart);
-        to = std::max(to, run.end - cellStart);
+    // A grid puts content in nearly every cell and cuts next to nothing: of
+    // the periods that fill their cells nearly as well as the best and cut
+    // nearly as little as the cleanest, the one with the most cells holding
+    // content, then the one that explains the side (no pixels left over, or
+    // as many after the last cell as before the first), then the one that
+    // places the content most alike in its cells, then the larger.
+    double fullest = 0, cleanest = mostCutShare;
+    for (const Candidate& c : candidates)
+        fullest = std::max(fullest, c.filled());
+    for (const Candidate& c : candidates)
+        if (c.filled() >= fullest - fillSlack)
+            cleanest = std::min(cleanest, c.cut);
+    const auto fits = [&](const Candidate& c) {
+        // As wide a margin after the last cell as before the first, or a
+        // last cell that holds content but lacks its gap, or tighter cells
+        // inside the content's extent that leave such margins.
+        const std::int64_t end = side - (side - c.phase) % c.period;
+        if (side - end == c.phase || content[std::size_t(side)] > content[std::size_t(end)])
+            return true;
+        const Axis tight = tightCells(p, content, c.period, c.phase);
+        return tight.gap > 0 && side - (tight.offset + tight.count * c.period - tight.gap) == tight.offset;
+    };
+    const Candidate* best = nullptr;
+    for (const Candidate& c : candidates) {
+        if (c.filled() < fullest - fillSlack || c.cut > cleanest + cleanSlack)
+            continue;
+        const auto rank = [&](const Candidate& x) { return std::tuple(x.regular(), x.occupied, -x.spread); };
+        if (!best || rank(c) > rank(*best))
+            best = &c;
     }
+    // Placements a pixel or two apart are alike: of those, one that explains
+    // the side, then cells from the corner.
+    const Candidate* simplest = best;
+    for (const Candidate& c : candidates) {
+        if (c.filled() < fullest - fillSlack || c.cut > cleanest + cleanSlack ||
+            c.regular() != best->regular() || c.occupied != best->occupied ||
+            c.spread > best->spread + std::max(1.0, double(c.period) / 32))
+            continue;
+        if (std::tuple(fits(c), c.phase == 0, -c.spread) >
+            std::tuple(fits(*simplest), simplest->phase == 0, -simplest->spread))
+            simplest = &c;
+    }
+    best = simplest;
+
+    // How much of the content stands at the edges of its extent within the
+    // cells: much where tiles fill their cells, little where sprites of
+    // different sizes float in them.
     const std::int64_t period = best->period;
-    const std::int64_t wholeLeftover = (side - best->phase) % period;
-    const Axis tight{best->phase + from, to - from, period - (to - from)};
-    const std::int64_t tightCells = (side - tight.offset + tight.gap) / period;
-    const std::int64_t tightLeftover = side - (tight.offset + tightCells * period - tight.gap);
-    if (tight.gap > 0 && tightLeftover == tight.offset && wholeLeftover != best->phase)
+    const std::int64_t cells = (side - best->phase + period - 1) / period;
+    const Axis tight = tightCells(p, content, period, best->phase);
+    const std::int64_t from = tight.offset - best->phase, to = from + tight.cell;
+    std::uint64_t atEdges = 0, inside = 0;
+    for (std::int64_t c = 0; c < cells; ++c) {
+        const std::int64_t start = best->phase + c * period;
+        if (start + to > side)
+            continue;
+        atEdges += p.content[std::size_t(start + from)] + p.content[std::size_t(start + to - 1)];
+        inside += content[std::size_t(start + to)] - content[std::size_t(start + from)];
+    }
+    const double edgeShare = inside == 0 ? 0 : double(atEdges) * double(to - from) / (2.0 * double(inside));
+
+    // Cells of the whole period with no gap explain floating sprites as well
+    // as tighter cells with a gap do, and are simpler. The tighter cells win
+    // where whole cells would lose content, and where they leave as wide a
+    // margin after the last cell as before the first, as a sheet drawn with
+    // margins and gaps has, unless that margin is half the gap, as sprites
+    // centred in whole cells also give, and the content does not fill the cells.
+    const std::int64_t tightLeftover = side - (tight.offset + tight.count * period - tight.gap);
+    const std::int64_t wholeCells = (side - best->phase) / period;
+    const std::int64_t wholeEnd = best->phase + wholeCells * period;
+    const bool wholeLoses = content[std::size_t(side)] - content[std::size_t(wholeEnd)] > 0;
+    const bool tightHolds =
+        tight.gap > 0 && tight.count >= 2 && tight.count * period - tight.gap + tight.offset <= side;
+    const bool centred = tight.gap >= 2 && std::abs(2 * tight.offset - tight.gap) <= 1;
+    if (tightHolds &&
+        (wholeLoses || (tightLeftover == tight.offset && (!centred || edgeShare >= leastEdgeShare))))
         return tight;
-    return Axis{best->phase, best->period, 0};
+    if (wholeLoses || wholeCells < 2)
+        return std::nullopt;
+    return Axis{best->phase, period, 0, wholeCells};
 }
 
-// Cells that touch: the period, a whole fraction of the side, at which the
-// content's profile repeats.
-std::optional<Axis> touchingAxis(const std::vector<std::uint32_t>& counts)
+// The extent of the content along an axis, [first, last).
+std::pair<std::int64_t, std::int64_t> extentOf(const Profile& p)
 {
-    const auto side = std::int64_t(counts.size());
-    double mean = 0;
-    for (std::uint32_t c : counts)
-        mean += c;
-    mean /= double(side);
-    double variance = 0;
-    for (std::uint32_t c : counts)
-        variance += (c - mean) * (c - mean);
-    if (variance <= 0)
+    std::int64_t first = 0, last = p.side();
+    while (first < last && p.content[std::size_t(first)] == 0)
+        ++first;
+    while (last > first && p.content[std::size_t(last - 1)] == 0)
+        --last;
+    return {first, last};
+}
+
+// Cells that touch: the period, a whole fraction of the side, whose
+// boundaries are seams where the picture changes far more often than between
+// neighbouring pixels anywhere; of the periods that have them, the smallest
+// that does nearly as well as the best, so that whole tiles win over blocks of them.
+std::optional<Axis> touchingAxis(const Profile& p)
+{
+    const std::int64_t side = p.side();
+    if (side < 2 * smallestCell)
         return std::nullopt;
-    // The correlation of the profile with itself shifted by each lag. A period
-    // is a lag that divides the side and repeats the content well after a dip
-    // (a smooth profile correlates at small lags without repeating);
-    // multiples of the true period repeat as well as it does, so the smallest
-    // is taken.
-    std::vector<double> correlation(std::size_t(side / 2 + 1), 0);
-    for (std::int64_t lag = 1; lag <= side / 2; ++lag) {
+    // Content inside equal empty margins is one cell with a margin, not tiles.
+    const auto [first, last] = extentOf(p);
+    if (first > 0 && side - last == first)
+        return std::nullopt;
+    const double anywhere =
+        double(std::accumulate(p.seam.begin() + 1, p.seam.end(), std::uint64_t(0))) / double(side - 1);
+    if (anywhere <= 0)
+        return std::nullopt;
+    // A seam stands out from the changes just before and after it, inside
+    // the tiles on either side.
+    const auto peak = [&](std::int64_t b) {
+        const double before = b > 1 ? p.seam[std::size_t(b - 1)] : p.seam[std::size_t(b)];
+        const double after = b + 1 < side ? p.seam[std::size_t(b + 1)] : p.seam[std::size_t(b)];
+        return (double(p.seam[std::size_t(b)]) - (before + after) / 2) / anywhere;
+    };
+    struct Candidate {
+        std::int64_t period;
+        double ratio;
+    };
+    std::vector<Candidate> candidates;
+    std::vector<double> heights;
+    for (std::int64_t period = smallestCell; period <= std::min(side / 2, largestPeriod); ++period) {
+        if (side % period != 0)
+            continue;
+        // Every boundary stands out, not only every m-th one: where only
+        // those do, the period is a part of a tile.
         double sum = 0;
-        for (std::int64_t x = 0; x + lag < side; ++x)
-            sum += (counts[std::size_t(x)] - mean) * (counts[std::size_t(x + lag)] - mean);
-        correlation[std::size_t(lag)] = sum / variance * double(side) / double(side - lag);
+        std::int64_t standing = 0, count = 0;
+        heights.clear();
+        for (std::int64_t b = period; b < side; b += period, ++count) {
+            heights.push_back(peak(b));
+            sum += heights.back();
+            standing += heights.back() > 0;
+        }
+        const double ratio = sum / double(count);
+        bool halves = false;
+        for (std::int64_t m = 2; m <= 8 && count / m >= 3 && !halves; ++m) {
+            double every = 0, rest = 0;
+            std::int64_t everyCount = 0;
+            for (std::int64_t k = 1; k <= count; ++k)
+                if (k % m == 0) {
+                    every += heights[std::size_t(k - 1)];
+                    ++everyCount;
+                } else {
+                    rest += heights[std::size_t(k - 1)];
+                }
+            halves = every / double(everyCount) > 0 &&
+                     rest / double(count - everyCount) < 0.35 * every / double(everyCount);
+        }
+        if (count >= 3 && ratio >= leastSeamPeak && double(standing) >= leastSeamShare * double(count) &&
+            !halves)
+            candidates.push_back({period, ratio});
     }
-    std::optional<std::int64_t> best;
-    double lowestSoFar = 1;
-    for (std::int64_t lag = 1; lag <= side / 2 && !best; ++lag) {
-        const double r = correlation[std::size_t(lag)];
-        if (lag >= smallestCell && side % lag == 0 && r >= leastCorrelation && lowestSoFar <= r - leastDip)
-            best = lag;
-        lowestSoFar = std::min(lowestSoFar, r);
-    }
-    if (!best)
+    if (candidates.empty())
         return std::nullopt;
-    return Axis{0, *best, 0};
+    return Axis{0, candidates.front().period, 0, side / candidates.front().period};
+}
+
+// Runs of content separated by empty lines, counting only those of more than
+// a hundredth of the content, so that stray pixels do not count.
+std::int64_t contentRuns(const Profile& p)
+{
+    const std::uint64_t total = std::accumulate(p.content.begin(), p.content.end(), std::uint64_t(0));
+    std::int64_t runs = 0;
+    for (std::size_t i = 0; i < p.content.size();) {
+        if (p.content[i] == 0) {
+            ++i;
+            continue;
+        }
+        std::uint64_t mass = 0;
+        for (; i < p.content.size() && p.content[i] > 0; ++i)
+            mass += p.content[i];
+        runs += mass * 100 > total;
+    }
+    return runs;
 }
 
 // Whether the content is one sprite: at least a fiftieth of the picture is
 // background, and the content is one connected piece (pieces below a
 // hundredth of it, such as stray pixels, aside).
-bool isOneSprite(const Bitmap& sheet, const EmptyCellTest& empty, const std::vector<std::uint32_t>& rows)
+bool isOneSprite(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty)
 {
-    std::uint64_t content = 0;
-    for (std::uint32_t count : rows)
-        content += count;
     const std::size_t width = std::size_t(sheet.width()), height = std::size_t(sheet.height());
+    std::vector<std::uint8_t> mask(width * height, 0);
+    std::vector<std::uint64_t> row(width);
+    std::uint64_t content = 0;
+    for (std::size_t y = 0; y < height; ++y) {
+        keys.read(std::int32_t(y), row.data());
+        for (std::size_t x = 0; x < width; ++x) {
+            mask[y * width + x] = empty(row[x]) ? 0 : 1;
+            content += mask[y * width + x];
+        }
+    }
     if (content * 50 > std::uint64_t(width) * height * 49)
         return false;
-    std::vector<std::uint8_t> mask(width * height, 0);
-    std::vector<std::uint32_t> column(width);
-    for (std::size_t y = 0; y < height; ++y) {
-        std::fill(column.begin(), column.end(), 0);
-        empty.countContent(std::int32_t(y), column);
-        for (std::size_t x = 0; x < width; ++x)
-            mask[y * width + x] = std::uint8_t(column[x]);
-    }
     std::size_t pieces = 0;
     std::vector<std::size_t> stack;
     for (std::size_t start = 0; start < mask.size(); ++start) {
@@ -241,39 +571,99 @@ bool isOneSprite(const Bitmap& sheet, const EmptyCellTest& empty, const std::vec
     return true;
 }
 
-std::optional<Axis> axisOf(const std::vector<std::uint32_t>& counts)
+// Frames that touch and repeat: the smallest period, a whole fraction of
+// the side, at which the content's profile correlates with itself after a
+// dip (a smooth profile correlates at small lags without repeating).
+std::optional<Axis> repeatedContentAxis(const Profile& p)
 {
-    const auto side = std::int64_t(counts.size());
-    const std::vector<Run> runs = runsOf(counts);
-    if (runs.empty())
+    const std::int64_t side = p.side();
+    double mean = 0;
+    for (std::uint32_t c : p.content)
+        mean += c;
+    mean /= double(side);
+    double variance = 0;
+    for (std::uint32_t c : p.content)
+        variance += (c - mean) * (c - mean);
+    if (variance <= 0)
         return std::nullopt;
-    if (runs.size() >= 2)
-        return separatedAxis(runs, side);
-    // One run: cells that touch, or a single cell.
-    if (const auto touching = touchingAxis(counts))
-        return touching;
-    return Axis{0, side, 0};
+    double lowestSoFar = 1;
+    for (std::int64_t lag = 1; lag <= std::min(side / 2, largestPeriod); ++lag) {
+        double sum = 0;
+        for (std::int64_t x = 0; x + lag < side; ++x)
+            sum += (p.content[std::size_t(x)] - mean) * (p.content[std::size_t(x + lag)] - mean);
+        const double r = sum / variance * double(side) / double(side - lag);
+        if (lag >= smallestCell && side % lag == 0 && r >= leastCorrelation && lowestSoFar <= r - leastDip)
+            return Axis{0, lag, 0, side / lag};
+        lowestSoFar = std::min(lowestSoFar, r);
+    }
+    return std::nullopt;
 }
 
-} // namespace
+// How an axis repeats, with the kind of evidence found: separated cells,
+// seams between touching tiles, or repeating content.
+struct Repeat {
+    Axis axis;
+    bool bySeams = false;
+};
 
-std::optional<FoundGrid> detectGrid(const Bitmap& sheet)
+std::optional<Repeat> repeatingAxis(const Profile& p)
 {
-    if (sheet.isEmpty())
+    if (auto separated = separatedAxis(p))
+        return Repeat{*separated, false};
+    if (auto touching = touchingAxis(p))
+        return Repeat{*touching, true};
+    if (auto repeated = repeatedContentAxis(p))
+        return Repeat{*repeated, false};
+    return std::nullopt;
+}
+
+// An axis along which nothing repeats: one cell of the whole side, or where
+// the other axis has a margin and the content has the same margin on both
+// sides here, the cell inside those margins.
+Axis singleAxis(const Profile& p, const Axis& other)
+{
+    const auto [first, last] = extentOf(p);
+    if (first > 0 && other.gap > 0 && other.offset == first && p.side() - last == first)
+        return Axis{first, last - first, 0, 1};
+    return Axis{0, p.side(), 0, 1};
+}
+
+std::optional<FoundGrid> gridFor(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty,
+                                 const Survey& s)
+{
+    Profile columns, rows;
+    profile(sheet, keys, empty, columns, rows);
+    columns.seam = s.columnSeam;
+    rows.seam = s.rowSeam;
+    const std::optional<Repeat> acrossRepeat = repeatingAxis(columns), downRepeat = repeatingAxis(rows);
+    std::optional<Axis> across, down;
+    if (acrossRepeat)
+        across = acrossRepeat->axis;
+    if (downRepeat)
+        down = downRepeat->axis;
+    // Seams along one axis alone make a strip only of frames of a plausible
+    // shape; thin slices of one row of sprites are no frames.
+    if (acrossRepeat && acrossRepeat->bySeams && !down &&
+        acrossRepeat->axis.cell * maxStripAspect < rows.side())
+        across.reset();
+    if (downRepeat && downRepeat->bySeams && !across &&
+        downRepeat->axis.cell * maxStripAspect < columns.side())
+        down.reset();
+    // Sprites in rows or columns that no period explains: not a grid.
+    if ((!across && contentRuns(columns) > 1) || (!down && contentRuns(rows) > 1))
         return std::nullopt;
-    const EmptyCellTest empty(sheet, std::nullopt);
-    std::vector<std::uint32_t> columns(std::size_t(sheet.width()), 0);
-    std::vector<std::uint32_t> rows(std::size_t(sheet.height()), 0);
-    for (std::int32_t y = 0; y < sheet.height(); ++y)
-        rows[std::size_t(y)] = empty.countContent(y, columns);
-    const std::optional<Axis> across = axisOf(columns);
-    const std::optional<Axis> down = axisOf(rows);
-    if (!across || !down)
-        return std::nullopt;
-    // One cell of the whole sheet is one sprite on a background: not noise
-    // (hardly any background), nor several sprites that no grid holds.
-    if (across->cell == sheet.width() && down->cell == sheet.height() && !isOneSprite(sheet, empty, rows))
-        return std::nullopt;
+    if (!across && !down) {
+        // One cell of the whole sheet is one sprite on a background: not noise
+        // (hardly any background), nor several sprites that no grid holds.
+        if (!isOneSprite(sheet, keys, empty))
+            return std::nullopt;
+        across = Axis{0, sheet.width(), 0, 1};
+        down = Axis{0, sheet.height(), 0, 1};
+    }
+    if (!across)
+        across = singleAxis(columns, *down);
+    if (!down)
+        down = singleAxis(rows, *across);
     FoundGrid grid;
     grid.frameWidth = across->cell;
     grid.frameHeight = down->cell;
@@ -284,6 +674,29 @@ std::optional<FoundGrid> detectGrid(const Bitmap& sheet)
     if (grid.frameWidth > 65535 || grid.frameHeight > 65535)
         return std::nullopt;
     return grid;
+}
+
+} // namespace
+
+std::optional<FoundGrid> detectGrid(const Bitmap& sheet)
+{
+    if (sheet.isEmpty())
+        return std::nullopt;
+    const SheetKeys keys(sheet);
+    const Survey s = survey(sheet, keys);
+    // The first background that explains the sheet as a grid of several cells
+    // wins; a single cell only where no background gives more.
+    std::optional<FoundGrid> single;
+    for (const Empties& empty : s.candidates) {
+        std::optional<FoundGrid> grid = gridFor(sheet, keys, empty, s);
+        if (!grid)
+            continue;
+        if (grid->frameWidth < sheet.width() || grid->frameHeight < sheet.height())
+            return grid;
+        if (!single)
+            single = grid;
+    }
+    return single;
 }
 
 } // namespace tessarine

@@ -15,14 +15,20 @@ struct FoundGrid {
     SheetLayout layout;
 };
 
-// Finds the grid a sheet's sprites sit on, from its background (alpha 0, or
-// the colour of the top-left pixel): the rows and columns of background that
-// separate the cells give their period, margin and gap; where cells touch,
-// the period at which the content repeats, if the sheet's side is a whole
-// number of it. Each axis is read on its own. Of the layouts that explain a
-// sheet the simplest wins: larger cells, no gap, no offset. Sprites that sit
-// on no grid (an atlas of mixed sizes) or noise give none. Reads every pixel
-// once; deterministic.
+// Finds the grid a sheet's author drew. The background is tried as the
+// transparent pixels, the colour most of the edge holds, that with the colour
+// of drawn grid lines, and the commonest colour. Each axis is read from
+// profiles of the 2-D picture: where content lies, where a boundary would cut
+// through it, and where the picture changes between neighbouring pixels.
+// Cells separated by empty lines (or by boundaries hardly any content
+// crosses) win first: the period and phase that cut least, fill the most
+// cells and place the content alike in them, as tight cells inside margins
+// and gaps where the tiles fill them. Touching tiles are found by the seams
+// at their boundaries, the period a whole fraction of the side and no part of
+// a tile; touching frames that repeat, by the repeat of their content. A
+// sheet of several sprites that no grid explains, noise, and an atlas give
+// none; the whole sheet is one cell only for one sprite. Deterministic, and
+// linear in the pixels but for a search over periods up to 2048 per axis.
 std::optional<FoundGrid> detectGrid(const Bitmap& sheet);
 
 } // namespace tessarine

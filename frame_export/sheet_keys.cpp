@@ -1,0 +1,120 @@
+#include "frame_export/sheet_keys.h"
+
+#include "graphics/pixel_bits.h"
+
+#include <array>
+#include <type_traits>
+
+namespace tessarine {
+namespace {
+
+// The stored value of a PNG pixel whose colour samples are those given; the
+// alpha sample, where there is one, stays 0.
+std::uint64_t pngValue(const PixelFormat& format, const std::array<std::uint16_t, 3>& samples)
+{
+    Bitmap one(1, 1, format);
+    std::uint8_t* p = one.row(0);
+    const bool grey = format.samples == Samples::grey || format.samples == Samples::greyAlpha;
+    if (format.bitDepth() < 8)
+        return samples[0];
+    for (int i = 0; i < (grey ? 1 : 3); ++i) {
+        const std::uint16_t v = samples[std::size_t(i)];
+        if (format.bitDepth() == 16) {
+            p[2 * i] = std::uint8_t(v >> 8);
+            p[2 * i + 1] = std::uint8_t(v);
+        } else {
+            p[i] = std::uint8_t(v);
+        }
+    }
+    return one.pixel(0, 0);
+}
+
+template <class F> void withPixelBits(int bpp, F f)
+{
+    switch (bpp) {
+    case 8:
+        return f(std::integral_constant<int, 8>{});
+    case 16:
+        return f(std::integral_constant<int, 16>{});
+    case 24:
+        return f(std::integral_constant<int, 24>{});
+    case 32:
+        return f(std::integral_constant<int, 32>{});
+    case 48:
+        return f(std::integral_constant<int, 48>{});
+    default:
+        return f(std::integral_constant<int, 64>{});
+    }
+}
+
+} // namespace
+
+SheetKeys::SheetKeys(const Bitmap& sheet) : m_sheet(sheet)
+{
+    const PixelFormat& f = sheet.format();
+    if (f.isIndexed()) {
+        const std::vector<ColourEntry>& table = sheet.colourTable();
+        m_byIndex.resize(std::size_t(1) << f.bitsPerPixel);
+        for (std::size_t i = 0; i < m_byIndex.size(); ++i) {
+            m_byIndex[i] = i;
+            if (i >= table.size())
+                continue;
+            const bool clear = f.isPng() && table[i].alpha == 0;
+            for (std::size_t j = 0; j < i; ++j) {
+                const bool jClear = f.isPng() && table[j].alpha == 0;
+                if ((clear && jClear) || (!clear && !jClear && table[j] == table[i])) {
+                    m_byIndex[i] = m_byIndex[j];
+                    break;
+                }
+            }
+            if (clear && !m_canBeTransparent) {
+                m_canBeTransparent = true;
+                m_transparent = m_byIndex[i];
+            }
+        }
+        return;
+    }
+    if (!f.isPng()) {
+        m_mask = f.redMask | f.greenMask | f.blueMask | f.alphaMask;
+        m_alphaMask = f.alphaMask;
+        m_canBeTransparent = f.alphaMask != 0;
+        return;
+    }
+    const int bpp = f.bitsPerPixel, depth = f.bitDepth();
+    if (f.hasAlpha()) {
+        m_alphaMask = ((std::uint64_t(1) << depth) - 1) << (bpp - depth);
+        m_canBeTransparent = true;
+        return;
+    }
+    if (const auto& chunks = sheet.pngChunks(); chunks && chunks->transparentColour) {
+        m_canBeTransparent = true;
+        m_transparent = pngValue(f, *chunks->transparentColour);
+    }
+}
+
+void SheetKeys::read(std::int32_t y, std::uint64_t* out) const
+{
+    const std::uint8_t* row = m_sheet.row(y);
+    const std::int32_t width = m_sheet.width();
+    const int bpp = m_sheet.format().bitsPerPixel;
+    if (!m_byIndex.empty()) {
+        for (std::int32_t x = 0; x < width; ++x)
+            out[x] = m_byIndex[std::size_t(loadPixel(row, bpp, x))];
+        return;
+    }
+    if (bpp < 8) { // grey below 8 bits
+        for (std::int32_t x = 0; x < width; ++x)
+            out[x] = loadPixel(row, bpp, x);
+        return;
+    }
+    withPixelBits(bpp, [&](auto bits) {
+        constexpr int b = decltype(bits)::value;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint64_t v = loadPixel<b>(row, x) & m_mask;
+            // Every pixel of alpha 0 is the same key, whatever its colour bits.
+            out[x] = m_alphaMask != 0 && (v & m_alphaMask) == 0 ? 0 : v;
+        }
+    });
+}
+
+} // namespace tessarine

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "graphics/bitmap.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tessarine {
+
+// A key per pixel that is equal for two pixels exactly when they look the
+// same: the stored value with the bits that are no part of the colour
+// cleared, a colour-table index replaced by the first index of the same
+// colour, and every transparent pixel (alpha 0, a PNG's tRNS colour or a
+// palette entry of alpha 0) one key. Read a row at a time, in place.
+class SheetKeys {
+  public:
+    explicit SheetKeys(const Bitmap& sheet);
+
+    // The keys of row y into `out`, which holds a key per pixel.
+    void read(std::int32_t y, std::uint64_t* out) const;
+    bool isTransparent(std::uint64_t key) const { return m_canBeTransparent && key == m_transparent; }
+    std::uint64_t transparentKey() const { return m_transparent; }
+
+  private:
+    const Bitmap& m_sheet;
+    std::vector<std::uint64_t> m_byIndex; // a key per colour-table index
+    std::uint64_t m_mask = ~std::uint64_t(0);
+    std::uint64_t m_alphaMask = 0;
+    bool m_canBeTransparent = false;
+    std::uint64_t m_transparent = 0;
+};
+
+} // namespace tessarine

@@ -213,25 +213,32 @@ std::vector<std::uint64_t> prefixSums(const std::vector<std::uint32_t>& values)
 // The cells inside the content's extent within cells of `period` from
 // `phase`: the first one's start, their side, the gap left between them and
 // how many of them fit.
-Axis tightCells(const Profile& p, const std::vector<std::uint64_t>& content, std::int64_t period,
-                std::int64_t phase)
+Axis tightCells(const Profile& p, std::int64_t period, std::int64_t phase)
 {
+    // The content at each place within a cell, over all the cells, and the
+    // extent where there is any.
     const std::int64_t side = p.side();
-    std::int64_t from = period, to = 0;
-    for (std::int64_t start = phase; start < side; start += period) {
-        const std::int64_t end = std::min(start + period, side);
-        if (content[std::size_t(end)] == content[std::size_t(start)])
-            continue;
-        std::int64_t first = start, last = end;
-        while (p.content[std::size_t(first)] == 0)
-            ++first;
-        while (p.content[std::size_t(last - 1)] == 0)
-            --last;
-        from = std::min(from, first - start);
-        to = std::max(to, last - start);
-    }
-    if (to <= from)
+    std::vector<std::uint64_t> folded(std::size_t(period), 0);
+    for (std::int64_t x = phase; x < side; ++x)
+        folded[std::size_t((x - phase) % period)] += p.content[std::size_t(x)];
+    const std::uint64_t most = *std::max_element(folded.begin(), folded.end());
+    if (most == 0)
         return Axis{phase, period, 0, 0};
+    std::int64_t from = 0, to = period;
+    while (folded[std::size_t(from)] == 0)
+        ++from;
+    while (folded[std::size_t(to - 1)] == 0)
+        --to;
+    // A trace at the edge, next to a cliff where the tiles begin, is art
+    // reaching into the gap; a sprite's tapering edge is no cliff.
+    const auto trace = [&](std::int64_t at, std::int64_t inner) {
+        return folded[std::size_t(at)] * 20 <= most &&
+               folded[std::size_t(at)] * 5 <= folded[std::size_t(inner)];
+    };
+    while (to - from > 2 && trace(from, from + 1))
+        ++from;
+    while (to - from > 2 && trace(to - 1, to - 2))
+        --to;
     const Axis tight{phase + from, to - from, period - (to - from), 0};
     return Axis{tight.offset, tight.cell, tight.gap, (side - tight.offset + tight.gap) / period};
 }
@@ -268,7 +275,7 @@ std::optional<Axis> separatedAxis(const Profile& p)
         bool regular() const { return spread <= std::max(2.0, mostSpread * double(period)); }
     };
     std::vector<Candidate> candidates;
-    std::vector<double> cutAt, cutOf;
+    std::vector<double> cutAt, cutOf, centres;
     std::vector<std::uint32_t> boundaries;
     for (std::int64_t period = smallestCell; period <= std::min(side / 2, largestPeriod); ++period) {
         int phaseSimplicity = 0;
@@ -285,10 +292,22 @@ std::optional<Axis> separatedAxis(const Profile& p)
         for (std::int64_t f = 0; f < period; ++f)
             boundaries[std::size_t(f)] = std::uint32_t((side - 1 - f) / period + 1 - (f == 0 ? 1 : 0));
         // The cells from a phase: the whole ones, and a last, partial one
-        // only where it holds content (the last gap of a sheet is often left out).
-        const auto cellsFrom = [&](std::int64_t f) {
+        // only where it holds about as much content as a whole one (the last
+        // gap of a sheet is often left out); a sliver there is lost content.
+        const auto partialHolds = [&](std::int64_t f) {
             const std::int64_t whole = (side - f) / period, end = f + whole * period;
-            return whole + (end < side && content[std::size_t(side)] > content[std::size_t(end)] ? 1 : 0);
+            const std::uint64_t inPartial = content[std::size_t(side)] - content[std::size_t(end)];
+            return end < side && whole > 0 &&
+                   inPartial * 2 * std::uint64_t(whole) >=
+                       content[std::size_t(end)] - content[std::size_t(f)];
+        };
+        const auto lostFrom = [&](std::int64_t f) {
+            const std::int64_t end = f + (side - f) / period * period;
+            return content[std::size_t(f)] +
+                   (partialHolds(f) ? 0 : content[std::size_t(side)] - content[std::size_t(end)]);
+        };
+        const auto cellsFrom = [&](std::int64_t f) {
+            return (side - f) / period + (partialHolds(f) ? 1 : 0);
         };
         // The phase whose boundaries between cells cut least; of the phases
         // that cut about as little, one that explains the side (as many
@@ -297,7 +316,7 @@ std::optional<Axis> separatedAxis(const Profile& p)
         double leastCut = mostCutShare;
         for (std::int64_t f = 0; f < period; ++f) {
             const std::int64_t cells = cellsFrom(f);
-            if (cells < 2 || double(content[std::size_t(f)]) > mostLostContent * double(total))
+            if (cells < 2 || double(lostFrom(f)) > mostLostContent * double(total))
                 continue;
             // The boundaries at f and past the last cell are no boundaries between cells.
             double sum = cutAt[std::size_t(f)];
@@ -329,7 +348,7 @@ std::optional<Axis> separatedAxis(const Profile& p)
         const double phaseCut = cutOf[std::size_t(phase)];
         const std::int64_t cells = cellsFrom(phase);
         std::int64_t occupied = 0;
-        double lowest = double(period), highest = -1;
+        centres.clear();
         for (std::int64_t c = 0; c < cells; ++c) {
             const std::size_t from = std::size_t(phase + c * period),
                               to = std::min(from + std::size_t(period), std::size_t(side));
@@ -337,13 +356,19 @@ std::optional<Axis> separatedAxis(const Profile& p)
             if (mass == 0)
                 continue;
             ++occupied;
-            const double centre = double(weighted[to] - weighted[from]) / double(mass) - double(from);
-            lowest = std::min(lowest, centre);
-            highest = std::max(highest, centre);
+            centres.push_back(double(weighted[to] - weighted[from]) / double(mass) - double(from));
+        }
+        // How far the content's centre wanders from cell to cell, the most
+        // unusual tenth of the cells aside (a font's '_' and '^').
+        double spread = 0;
+        if (centres.size() >= 2) {
+            std::sort(centres.begin(), centres.end());
+            const std::size_t aside = centres.size() / 20;
+            spread = centres[centres.size() - 1 - aside] - centres[aside];
         }
         if (occupied < 2 || 2 * occupied < cells)
             continue;
-        candidates.push_back({period, phase, occupied, cells, phaseCut, highest - lowest});
+        candidates.push_back({period, phase, occupied, cells, phaseCut, spread});
     }
     if (candidates.empty())
         return std::nullopt;
@@ -366,7 +391,7 @@ std::optional<Axis> separatedAxis(const Profile& p)
         const std::int64_t end = side - (side - c.phase) % c.period;
         if (side - end == c.phase || content[std::size_t(side)] > content[std::size_t(end)])
             return true;
-        const Axis tight = tightCells(p, content, c.period, c.phase);
+        const Axis tight = tightCells(p, c.period, c.phase);
         return tight.gap > 0 && side - (tight.offset + tight.count * c.period - tight.gap) == tight.offset;
     };
     const Candidate* best = nullptr;
@@ -390,13 +415,27 @@ std::optional<Axis> separatedAxis(const Profile& p)
             simplest = &c;
     }
     best = simplest;
+    // Cells from the corner that tile the side exactly are what an author
+    // draws; they win over a placement a few pixels more alike that does not
+    // explain the side.
+    const Candidate* exact = nullptr;
+    const bool explained = fits(*best);
+    for (const Candidate& c : candidates)
+        if (!explained && c.phase == 0 && side % c.period == 0 && c.regular() == best->regular() &&
+            c.occupied == best->occupied && c.filled() >= fullest - fillSlack &&
+            c.cut <= cleanest + cleanSlack &&
+            c.spread <= best->spread + std::max(3.0, double(c.period) / 8) &&
+            (!exact || c.spread < exact->spread))
+            exact = &c;
+    if (exact)
+        best = exact;
 
     // How much of the content stands at the edges of its extent within the
     // cells: much where tiles fill their cells, little where sprites of
     // different sizes float in them.
     const std::int64_t period = best->period;
     const std::int64_t cells = (side - best->phase + period - 1) / period;
-    const Axis tight = tightCells(p, content, period, best->phase);
+    const Axis tight = tightCells(p, period, best->phase);
     const std::int64_t from = tight.offset - best->phase, to = from + tight.cell;
     std::uint64_t atEdges = 0, inside = 0;
     for (std::int64_t c = 0; c < cells; ++c) {
@@ -527,8 +566,8 @@ std::int64_t contentRuns(const Profile& p)
 }
 
 // Whether the content is one sprite: at least a fiftieth of the picture is
-// background, and the content is one connected piece (pieces below a
-// hundredth of it, such as stray pixels, aside).
+// background, and one connected piece holds nine tenths of the content (the
+// rest stray pixels or small parts, such as a shadow).
 bool isOneSprite(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty)
 {
     const std::size_t width = std::size_t(sheet.width()), height = std::size_t(sheet.height());
@@ -544,7 +583,7 @@ bool isOneSprite(const Bitmap& sheet, const SheetKeys& keys, const Empties& empt
     }
     if (content * 50 > std::uint64_t(width) * height * 49)
         return false;
-    std::size_t pieces = 0;
+    std::uint64_t largest = 0;
     std::vector<std::size_t> stack;
     for (std::size_t start = 0; start < mask.size(); ++start) {
         if (mask[start] != 1)
@@ -565,10 +604,9 @@ bool isOneSprite(const Bitmap& sheet, const SheetKeys& keys, const Empties& empt
                     stack.push_back(next);
                 }
         }
-        if (size * 100 >= content && ++pieces > 1)
-            return false;
+        largest = std::max(largest, size);
     }
-    return true;
+    return largest * 10 >= content * 9;
 }
 
 // Frames that touch and repeat: the smallest period, a whole fraction of

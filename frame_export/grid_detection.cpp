@@ -243,6 +243,13 @@ Axis tightCells(const Profile& p, std::int64_t period, std::int64_t phase)
     return Axis{tight.offset, tight.cell, tight.gap, (side - tight.offset + tight.gap) / period};
 }
 
+// Whether tight cells have the margin that sprites centred in cells of the
+// whole period, from the corner, leave: about half the gap.
+bool looksCentred(const Axis& tight)
+{
+    return tight.gap >= 2 && std::abs(2 * tight.offset - tight.gap) <= 2;
+}
+
 // Cells separated by background, or by boundaries that hardly any content
 // crosses: of the periods and phases whose boundaries cut content far less
 // often than boundaries anywhere and that lose no content, the one that puts
@@ -385,14 +392,14 @@ std::optional<Axis> separatedAxis(const Profile& p)
         if (c.filled() >= fullest - fillSlack)
             cleanest = std::min(cleanest, c.cut);
     const auto fits = [&](const Candidate& c) {
-        // As wide a margin after the last cell as before the first, or a
-        // last cell that holds content but lacks its gap, or tighter cells
-        // inside the content's extent that leave such margins.
-        const std::int64_t end = side - (side - c.phase) % c.period;
-        if (side - end == c.phase || content[std::size_t(side)] > content[std::size_t(end)])
+        // As wide a margin after the last cell as before the first, or
+        // tighter cells inside the content's extent that leave such margins
+        // (the last cell lacking its gap), and not as centred sprites would.
+        if ((side - c.phase) % c.period == c.phase)
             return true;
         const Axis tight = tightCells(p, c.period, c.phase);
-        return tight.gap > 0 && side - (tight.offset + tight.count * c.period - tight.gap) == tight.offset;
+        return tight.gap > 0 && side - (tight.offset + tight.count * c.period - tight.gap) == tight.offset &&
+               !looksCentred(tight);
     };
     const Candidate* best = nullptr;
     for (const Candidate& c : candidates) {
@@ -417,16 +424,18 @@ std::optional<Axis> separatedAxis(const Profile& p)
     best = simplest;
     // Cells from the corner that tile the side exactly are what an author
     // draws; they win over a placement a few pixels more alike that does not
-    // explain the side.
+    // explain the side, or a pixel more alike that does.
     const Candidate* exact = nullptr;
     const bool explained = fits(*best);
-    for (const Candidate& c : candidates)
-        if (!explained && c.phase == 0 && side % c.period == 0 && c.regular() == best->regular() &&
+    for (const Candidate& c : candidates) {
+        const double slack =
+            explained ? std::max(1.0, double(c.period) / 32) : std::max(3.0, double(c.period) / 8);
+        if (c.phase == 0 && side % c.period == 0 && c.regular() == best->regular() &&
             c.occupied == best->occupied && c.filled() >= fullest - fillSlack &&
-            c.cut <= cleanest + cleanSlack &&
-            c.spread <= best->spread + std::max(3.0, double(c.period) / 8) &&
+            c.cut <= cleanest + cleanSlack && c.spread <= best->spread + slack &&
             (!exact || c.spread < exact->spread))
             exact = &c;
+    }
     if (exact)
         best = exact;
 
@@ -459,7 +468,7 @@ std::optional<Axis> separatedAxis(const Profile& p)
     const bool wholeLoses = content[std::size_t(side)] - content[std::size_t(wholeEnd)] > 0;
     const bool tightHolds =
         tight.gap > 0 && tight.count >= 2 && tight.count * period - tight.gap + tight.offset <= side;
-    const bool centred = tight.gap >= 2 && std::abs(2 * tight.offset - tight.gap) <= 1;
+    const bool centred = looksCentred(tight);
     if (tightHolds &&
         (wholeLoses || (tightLeftover == tight.offset && (!centred || edgeShare >= leastEdgeShare))))
         return tight;

@@ -65,6 +65,7 @@ struct Axis {
 struct Profile {
     std::vector<std::uint32_t> content;
     std::vector<std::uint32_t> cut;  // [b]: between b - 1 and b
+    std::vector<std::uint32_t> line; // pixels of the grid lines' colour, where lines count as empty
     std::vector<std::uint32_t> seam; // [b]: between b - 1 and b
     std::int64_t length = 0;         // pixels across the other axis
 
@@ -177,17 +178,24 @@ void profile(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty, P
     const auto width = std::size_t(sheet.width()), height = std::size_t(sheet.height());
     columns.content.assign(width, 0);
     columns.cut.assign(width, 0);
+    columns.line.assign(width, 0);
     columns.length = std::int64_t(height);
     rows.content.assign(height, 0);
     rows.cut.assign(height, 0);
+    rows.line.assign(height, 0);
     rows.length = std::int64_t(width);
+    const bool lines = empty.count > 1;
     std::vector<std::uint64_t> row(width);
     std::vector<std::uint8_t> filled(width), filledAbove(width, 0);
     for (std::size_t y = 0; y < height; ++y) {
         keys.read(std::int32_t(y), row.data());
-        std::uint32_t content = 0, cut = 0;
+        std::uint32_t content = 0, cut = 0, line = 0;
         for (std::size_t x = 0; x < width; ++x) {
             const std::uint8_t f = empty(row[x]) ? 0 : 1;
+            if (lines && row[x] == empty.keys[1]) {
+                ++columns.line[x];
+                ++line;
+            }
             filled[x] = f;
             content += f;
             columns.content[x] += f;
@@ -197,6 +205,7 @@ void profile(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty, P
         }
         rows.content[y] = content;
         rows.cut[y] = y > 0 ? cut : 0;
+        rows.line[y] = line;
         std::swap(filled, filledAbove);
     }
 }
@@ -282,7 +291,7 @@ std::optional<Axis> separatedAxis(const Profile& p)
         bool regular() const { return spread <= std::max(2.0, mostSpread * double(period)); }
     };
     std::vector<Candidate> candidates;
-    std::vector<double> cutAt, cutOf, centres;
+    std::vector<double> cutAt, cutOf, centres, shares;
     std::vector<std::uint32_t> boundaries;
     for (std::int64_t period = smallestCell; period <= std::min(side / 2, largestPeriod); ++period) {
         int phaseSimplicity = 0;
@@ -352,8 +361,21 @@ std::optional<Axis> separatedAxis(const Profile& p)
         }
         if (phase < 0)
             continue;
-        const double phaseCut = cutOf[std::size_t(phase)];
         const std::int64_t cells = cellsFrom(phase);
+        // The cut, the worst tenth of the boundaries aside: a drawn line that
+        // art crosses once, or two glyphs that touch, do not rule a period out.
+        shares.clear();
+        for (std::int64_t k = 1; k < cells; ++k)
+            shares.push_back(cutShare[std::size_t(phase + k * period)]);
+        std::sort(shares.begin(), shares.end());
+        const std::size_t kept =
+            shares.size() - (shares.size() >= 5 ? std::max<std::size_t>(1, shares.size() / 10) : 0);
+        const double phaseCut =
+            kept == 0
+                ? 0
+                : std::accumulate(shares.begin(), shares.begin() + std::ptrdiff_t(kept), 0.0) / double(kept);
+        if (phaseCut > mostCutShare)
+            continue;
         std::int64_t occupied = 0;
         centres.clear();
         for (std::int64_t c = 0; c < cells; ++c) {
@@ -646,6 +668,43 @@ std::optional<Axis> repeatedContentAxis(const Profile& p)
     return std::nullopt;
 }
 
+// The cells between the drawn lines of a repeating axis: the places within
+// the period where the lines' colour fills most of the line, taken as the
+// gap, the cells starting after them.
+Axis betweenLines(const Profile& p, const Axis& axis)
+{
+    const std::int64_t period = axis.cell + axis.gap, side = p.side();
+    std::vector<std::uint64_t> folded(std::size_t(period), 0);
+    std::vector<std::uint32_t> counted(std::size_t(period), 0);
+    for (std::int64_t x = axis.offset; x < side; ++x) {
+        folded[std::size_t((x - axis.offset) % period)] += p.line[std::size_t(x)];
+        ++counted[std::size_t((x - axis.offset) % period)];
+    }
+    // The line: the run of places that are mostly line colour, one run only.
+    std::int64_t first = -1, last = -1;
+    for (std::int64_t i = 0; i < period; ++i) {
+        const bool line =
+            folded[std::size_t(i)] * 2 > std::uint64_t(counted[std::size_t(i)]) * std::uint64_t(p.length);
+        if (!line)
+            continue;
+        if (first >= 0 && i != last + 1)
+            return axis;
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    if (first < 0 || last - first + 1 >= period)
+        return axis;
+    const std::int64_t gap = last - first + 1;
+    std::int64_t offset = axis.offset + last + 1;
+    if (offset >= period)
+        offset -= period;
+    const std::int64_t count = (side - offset + gap) / period;
+    if (count < 2)
+        return axis;
+    return Axis{offset, period - gap, gap, count};
+}
+
 // How an axis repeats, with the kind of evidence found: separated cells,
 // seams between touching tiles, or repeating content.
 struct Repeat {
@@ -682,7 +741,14 @@ std::optional<FoundGrid> gridFor(const Bitmap& sheet, const SheetKeys& keys, con
     profile(sheet, keys, empty, columns, rows);
     columns.seam = s.columnSeam;
     rows.seam = s.rowSeam;
-    const std::optional<Repeat> acrossRepeat = repeatingAxis(columns), downRepeat = repeatingAxis(rows);
+    std::optional<Repeat> acrossRepeat = repeatingAxis(columns), downRepeat = repeatingAxis(rows);
+    // Where grid lines are drawn, the cells are the room between them.
+    if (empty.count > 1) {
+        if (acrossRepeat)
+            acrossRepeat->axis = betweenLines(columns, acrossRepeat->axis);
+        if (downRepeat)
+            downRepeat->axis = betweenLines(rows, downRepeat->axis);
+    }
     std::optional<Axis> across, down;
     if (acrossRepeat)
         across = acrossRepeat->axis;

@@ -1,10 +1,16 @@
+#include "frame_export/frame_scan.h"
 #include "frame_export/grid_detection.h"
 #include "graphics/picture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace tessarine {
 namespace {
@@ -80,6 +86,79 @@ Bitmap atlas()
     return sheet;
 }
 
+// A pseudo-random value for a place, the same on every run.
+std::uint32_t hashOf(std::uint32_t a, std::uint32_t b)
+{
+    std::uint32_t h = a * 2654435761u ^ (b + 0x9E3779B9u) * 2246822519u;
+    h ^= h >> 15;
+    return h * 2654435761u;
+}
+
+// Tiles that fill their cells, each of a colour of its own with a few
+// details: touching (gap 0) or apart, with the gaps in `between`.
+Bitmap tileSheet(int columns, int rows, int side, int gap, std::uint32_t between)
+{
+    Bitmap sheet(columns * (side + gap) - gap, rows * (side + gap) - gap, argb);
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x) {
+            const int c = x / (side + gap), r = y / (side + gap);
+            const bool inTile = x % (side + gap) < side && y % (side + gap) < side;
+            const std::uint32_t base = hashOf(std::uint32_t(c), std::uint32_t(r)) & 0xE0E0E0;
+            const bool detail = hashOf(std::uint32_t(x), std::uint32_t(y)) % 7 == 0;
+            sheet.setPixel(x, y, inTile ? 0xFF000000 | base | (detail ? 0x101010 : 0) : between);
+        }
+    return sheet;
+}
+
+// Sprites floating in cells fenced by 1-pixel lines of their own colour,
+// broken here and there and crossed by a sprite in one place.
+Bitmap fencedSheet(int columns, int rows, int side)
+{
+    const int pitch = side + 1;
+    Bitmap sheet(columns * pitch + 1, rows * pitch + 1, argb);
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x) {
+            const bool line = x % pitch == 0 || y % pitch == 0;
+            const bool broken = hashOf(std::uint32_t(x), std::uint32_t(y)) % 23 == 0;
+            sheet.setPixel(x, y, line && !broken ? 0xFF00C000 : clear);
+        }
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const int w = side / 2 + (r * columns + c) % (side / 3);
+            ellipse(sheet, 1 + c * pitch + (side - w) / 2, 1 + r * pitch + (side - w) / 2, w, w, 0xFF000000);
+        }
+    // One sprite reaches across the line into its neighbour.
+    ellipse(sheet, side / 2, 4, side, 6, 0xFF000000);
+    return sheet;
+}
+
+// Small sprites far apart in large cells, every third cell empty, each a
+// little off the cell's centre, so that a period a pixel short also holds them.
+Bitmap sparseSheet(int columns, int rows, int side)
+{
+    Bitmap sheet(columns * side, rows * side, argb);
+    for (int k = 0; k < columns * rows; ++k) {
+        if (k % 3 == 2)
+            continue;
+        const int d = 8 + k % 5, shift = int(hashOf(std::uint32_t(k), 7) % 5) - 2;
+        ellipse(sheet, (k % columns) * side + (side - d) / 2 + shift,
+                (k / columns) * side + (side - d) / 2 - shift, d, d, 0xFF000000);
+    }
+    return sheet;
+}
+
+// An explosion: a strip of frames whose sprite grows, then fades to a few sparks.
+Bitmap explosionStrip(int frames, int side)
+{
+    Bitmap sheet(frames * side, side, argb);
+    for (int k = 0; k < frames; ++k) {
+        const int d =
+            std::max(3, k < frames / 2 ? 4 + k * (side - 6) / (frames / 2) : side - 4 - (k - frames / 2) * 4);
+        ellipse(sheet, k * side + (side - d) / 2, (side - d) / 2, d, d, 0xFF000000);
+    }
+    return sheet;
+}
+
 FoundGrid found(std::int64_t w, std::int64_t h, std::int64_t ox = 0, std::int64_t oy = 0, std::int64_t gx = 0,
                 std::int64_t gy = 0)
 {
@@ -118,6 +197,15 @@ TEST(DetectGrid, FindsTheLayoutOfGeneratedSheetsOrNone)
          spriteSheet(8 * 32, 2 * 32, {0, 0, 0, 0, 32, 32, 8, 2}, true, 1 << 30, true), found(32, 32)},
         {"a strip", spriteSheet(8 * 24, 24, {0, 0, 0, 0, 24, 24, 8, 1}, true), found(24, 24)},
         {"one frame", spriteSheet(40, 30, {0, 0, 0, 0, 40, 30, 1, 1}, true), found(40, 30)},
+        {"a strip with a margin above and below",
+         spriteSheet(8 + 6 * 24 - 8 + 8, 32, {8, 8, 8, 8, 16, 16, 6, 1}, true), found(16, 16, 8, 8, 8, 0)},
+        {"sparse sprites in large cells", sparseSheet(8, 6, 48), found(48, 48)},
+        {"opaque tiles that touch", tileSheet(12, 8, 16, 0, 0), found(16, 16)},
+        {"tiles apart by lines of the background colour, nothing transparent",
+         tileSheet(10, 6, 16, 1, 0xFF336699), found(16, 16, 0, 0, 1, 1)},
+        {"grid lines of a colour of their own, broken, crossed by art", fencedSheet(6, 4, 30),
+         found(30, 30, 1, 1, 1, 1)},
+        {"frames that grow and fade", explosionStrip(10, 32), found(32, 32)},
         {"noise", noise(128, 128), std::nullopt},
         {"an atlas of mixed sizes", atlas(), std::nullopt},
     };
@@ -158,6 +246,70 @@ TEST(DetectGrid, FindsTheGridOfSheetsDrawnByHand)
         EXPECT_EQ(grid->layout.gapX, c.expected.layout.gapX);
         EXPECT_EQ(grid->layout.gapY, c.expected.layout.gapY);
     }
+}
+
+// "3" is 3 across and down, "11,2" differs.
+std::pair<std::int64_t, std::int64_t> pairOf(const std::string& text)
+{
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return {std::stoll(text), std::stoll(text)};
+    return {std::stoll(text.substr(0, comma)), std::stoll(text.substr(comma + 1))};
+}
+
+using Cells = std::set<std::pair<std::int64_t, std::int64_t>>;
+
+// The cells a found grid gives on a sheet of this size, by the layout's rule.
+Cells cellsOf(const FoundGrid& grid, std::int32_t width, std::int32_t height)
+{
+    BreakSettings settings;
+    settings.frameWidth = std::uint16_t(grid.frameWidth);
+    settings.frameHeight = std::uint16_t(grid.frameHeight);
+    settings.nameTemplate = "f#";
+    settings.layout = grid.layout;
+    Cells cells;
+    for (FrameScan scan(planBreak(width, height, settings)); !scan.done(); scan.advance())
+        cells.emplace(scan.x(), scan.y());
+    return cells;
+}
+
+// Real sheets from game projects, each with the grid its author declared in
+// the project's own files (a Tiled tileset, the frame size given to a loader).
+TEST(DetectGrid, FindsTheGridTheAuthorsOfRealSheetsDeclared)
+{
+    std::ifstream manifest(TESSARINE_REAL_SHEETS_DIR "/MANIFEST.tsv");
+    std::string line;
+    std::getline(manifest, line); // the heading
+    int sheets = 0;
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> field;
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = line.find('\t', from);
+            field.push_back(line.substr(from, tab - from));
+            if (tab == std::string::npos)
+                break;
+            from = tab + 1;
+        }
+        const std::string& file = field[0];
+        SCOPED_TRACE(file);
+        const std::int64_t tileW = std::stoll(field[7]), tileH = std::stoll(field[8]);
+        const auto [marginX, marginY] = pairOf(field[9]);
+        const auto [gapX, gapY] = pairOf(field[10]);
+        const std::int64_t columns = std::stoll(field[11]), rows = std::stoll(field[12]);
+        Cells declared;
+        for (std::int64_t r = 0; r < rows; ++r)
+            for (std::int64_t c = 0; c < columns; ++c)
+                declared.emplace(marginX + c * (tileW + gapX), marginY + r * (tileH + gapY));
+
+        const Bitmap sheet = loadSheet(std::string(TESSARINE_REAL_SHEETS_DIR "/") + file);
+        const std::optional<FoundGrid> grid = detectGrid(sheet);
+        ASSERT_TRUE(grid.has_value());
+        EXPECT_EQ(grid->frameWidth, tileW);
+        EXPECT_EQ(grid->frameHeight, tileH);
+        EXPECT_EQ(cellsOf(*grid, sheet.width(), sheet.height()), declared);
+        ++sheets;
+    }
+    EXPECT_GT(sheets, 0);
 }
 
 } // namespace

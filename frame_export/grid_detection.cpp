@@ -23,7 +23,7 @@ constexpr std::int64_t largestPeriod = 2048;
 // middle may not.
 constexpr double mostCutShare = 0.2;
 // Boundaries that cut this much more than the cleanest period's are not clean.
-constexpr double cleanSlack = 0.05;
+constexpr double cleanSlack = 0.1;
 // Periods that leave this larger a share of their cells empty than the
 // fullest does split sprites or pass between them.
 constexpr double fillSlack = 0.15;
@@ -47,6 +47,8 @@ constexpr double leastDip = 0.5;
 // A frame of a strip found by seams is at most this many times as long one
 // way as the other.
 constexpr std::int64_t maxStripAspect = 8;
+// Drawn grid lines of one colour are at least this many each way.
+constexpr std::uint64_t leastGridLines = 2;
 
 // The cells along one axis: the first one's start, their side, the gap and
 // how many whole cells there are.
@@ -110,7 +112,7 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     s.rowSeam.assign(height, 0);
     std::vector<std::uint32_t> sameDown(width, 0);
     std::vector<std::uint64_t> middleOfColumns(width);
-    std::unordered_map<std::uint64_t, std::uint64_t> edge, sampled, lines;
+    std::unordered_map<std::uint64_t, std::uint64_t> edge, sampled, lines, columnLines;
     std::uint64_t transparent = 0;
     std::vector<std::uint64_t> row(width), above(width);
     for (std::size_t y = 0; y < height; ++y) {
@@ -153,7 +155,7 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     if (height > 1)
         for (std::size_t x = 0; x < width; ++x)
             if (sameDown[x] * 10 >= (height - 1) * 9)
-                ++lines[middleOfColumns[x]];
+                ++columnLines[middleOfColumns[x]];
 
     const auto add = [&](Empties e) {
         if (std::find(s.candidates.begin(), s.candidates.end(), e) == s.candidates.end())
@@ -164,8 +166,20 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     add({{background, 0}, 1});
     if (transparent > 0)
         add({{edgeColour, 0}, 1});
-    // Lines of a colour of their own, drawn between the cells.
-    std::erase_if(lines, [&](const auto& entry) { return entry.first == background; });
+    // Lines of a colour of their own, drawn between the cells: a grid has
+    // several of them (a ground line under one row of sprites is no grid),
+    // and the colour is mostly in them.
+    for (const auto& entry : columnLines)
+        lines.try_emplace(entry.first, 0); // every colour that makes a line, either way
+    std::erase_if(lines, [&](const auto& entry) {
+        const auto down = columnLines.find(entry.first);
+        const std::uint64_t across = entry.second, downward = down == columnLines.end() ? 0 : down->second;
+        const std::uint64_t inLines = across * width + downward * height;
+        const auto sample = sampled.find(entry.first);
+        const std::uint64_t everywhere = sample == sampled.end() ? 0 : sample->second * 16;
+        return entry.first == background || std::max(across, downward) < leastGridLines ||
+               2 * inLines < everywhere;
+    });
     if (!lines.empty())
         add({{background, commonest(lines)}, 2});
     add({{commonest(sampled), 0}, 1});
@@ -693,7 +707,8 @@ Axis betweenLines(const Profile& p, const Axis& axis)
             first = i;
         last = i;
     }
-    if (first < 0 || last - first + 1 >= period)
+    // A line is thin beside the cells; a colour that fills them is no line.
+    if (first < 0 || 4 * (last - first + 1) > period)
         return axis;
     const std::int64_t gap = last - first + 1;
     std::int64_t offset = axis.offset + last + 1;
@@ -789,6 +804,16 @@ std::optional<FoundGrid> gridFor(const Bitmap& sheet, const SheetKeys& keys, con
     return grid;
 }
 
+// The whole cells a grid gives on a sheet of this size.
+std::int64_t cellCount(const FoundGrid& grid, std::int64_t width, std::int64_t height)
+{
+    const auto along = [](std::int64_t side, std::int64_t offset, std::int64_t cell, std::int64_t gap) {
+        return side >= offset + cell ? (side - offset + gap) / (cell + gap) : 0;
+    };
+    return along(width, grid.layout.offsetX, grid.frameWidth, grid.layout.gapX) *
+           along(height, grid.layout.offsetY, grid.frameHeight, grid.layout.gapY);
+}
+
 } // namespace
 
 std::optional<FoundGrid> detectGrid(const Bitmap& sheet)
@@ -797,19 +822,22 @@ std::optional<FoundGrid> detectGrid(const Bitmap& sheet)
         return std::nullopt;
     const SheetKeys keys(sheet);
     const Survey s = survey(sheet, keys);
-    // The first background that explains the sheet as a grid of several cells
-    // wins; a single cell only where no background gives more.
-    std::optional<FoundGrid> single;
+    // Of the backgrounds, the one whose grid explains the sheet in the most
+    // cells wins (a background that hides the grid lines finds the cells
+    // between them); the first where they tie.
+    std::optional<FoundGrid> best;
+    std::int64_t bestCells = 0;
     for (const Empties& empty : s.candidates) {
         std::optional<FoundGrid> grid = gridFor(sheet, keys, empty, s);
         if (!grid)
             continue;
-        if (grid->frameWidth < sheet.width() || grid->frameHeight < sheet.height())
-            return grid;
-        if (!single)
-            single = grid;
+        const std::int64_t cells = cellCount(*grid, sheet.width(), sheet.height());
+        if (cells > bestCells) {
+            best = grid;
+            bestCells = cells;
+        }
     }
-    return single;
+    return best;
 }
 
 } // namespace tessarine

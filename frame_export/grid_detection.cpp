@@ -49,6 +49,9 @@ constexpr double leastDip = 0.5;
 constexpr std::int64_t maxStripAspect = 8;
 // Drawn grid lines of one colour are at least this many each way.
 constexpr std::uint64_t leastGridLines = 2;
+// Guesses kept along one axis, and in all, for a user who asks for the next one.
+constexpr std::size_t maxGuessesPerAxis = 3;
+constexpr std::size_t maxGuesses = 4;
 
 // The cells along one axis: the first one's start, their side, the gap and
 // how many whole cells there are.
@@ -277,7 +280,7 @@ bool looksCentred(const Axis& tight)
 // crosses: of the periods and phases whose boundaries cut content far less
 // often than boundaries anywhere and that lose no content, the one that puts
 // content in the most cells, then places it most alike in them, then the larger.
-std::optional<Axis> separatedAxis(const Profile& p)
+std::vector<Axis> separatedAxes(const Profile& p)
 {
     const std::int64_t side = p.side();
     const std::vector<std::uint64_t> content = prefixSums(p.content);
@@ -287,7 +290,7 @@ std::optional<Axis> separatedAxis(const Profile& p)
             weighted[std::size_t(i)] + std::uint64_t(i) * p.content[std::size_t(i)];
     const std::uint64_t total = content.back();
     if (total == 0 || side < 2 * smallestCell)
-        return std::nullopt;
+        return {};
     // How much of the content beside each boundary it would cut: 0 at an
     // empty line, near 1 through the middle of sprites or touching tiles.
     std::vector<double> cutShare(std::size_t(side), 0);
@@ -414,7 +417,7 @@ std::optional<Axis> separatedAxis(const Profile& p)
         candidates.push_back({period, phase, occupied, cells, phaseCut, spread});
     }
     if (candidates.empty())
-        return std::nullopt;
+        return {};
     // A grid puts content in nearly every cell and cuts next to nothing: of
     // the periods that fill their cells nearly as well as the best and cut
     // nearly as little as the cleanest, the one with the most cells holding
@@ -475,42 +478,70 @@ std::optional<Axis> separatedAxis(const Profile& p)
     if (exact)
         best = exact;
 
-    // How much of the content stands at the edges of its extent within the
-    // cells: much where tiles fill their cells, little where sprites of
-    // different sizes float in them.
-    const std::int64_t period = best->period;
-    const std::int64_t cells = (side - best->phase + period - 1) / period;
-    const Axis tight = tightCells(p, period, best->phase);
-    const std::int64_t from = tight.offset - best->phase, to = from + tight.cell;
-    std::uint64_t atEdges = 0, inside = 0;
-    for (std::int64_t c = 0; c < cells; ++c) {
-        const std::int64_t start = best->phase + c * period;
-        if (start + to > side)
-            continue;
-        atEdges += p.content[std::size_t(start + from)] + p.content[std::size_t(start + to - 1)];
-        inside += content[std::size_t(start + to)] - content[std::size_t(start + from)];
-    }
-    const double edgeShare = inside == 0 ? 0 : double(atEdges) * double(to - from) / (2.0 * double(inside));
+    // The cells a candidate gives: whole cells of its period, or the tighter
+    // cells inside the content's extent where those explain the sheet better.
+    const auto finish = [&](const Candidate* best) {
+        // How much of the content stands at the edges of its extent within the
+        // cells: much where tiles fill their cells, little where sprites of
+        // different sizes float in them.
+        const std::int64_t period = best->period;
+        const std::int64_t cells = (side - best->phase + period - 1) / period;
+        const Axis tight = tightCells(p, period, best->phase);
+        const std::int64_t from = tight.offset - best->phase, to = from + tight.cell;
+        std::uint64_t atEdges = 0, inside = 0;
+        for (std::int64_t c = 0; c < cells; ++c) {
+            const std::int64_t start = best->phase + c * period;
+            if (start + to > side)
+                continue;
+            atEdges += p.content[std::size_t(start + from)] + p.content[std::size_t(start + to - 1)];
+            inside += content[std::size_t(start + to)] - content[std::size_t(start + from)];
+        }
+        const double edgeShare =
+            inside == 0 ? 0 : double(atEdges) * double(to - from) / (2.0 * double(inside));
 
-    // Cells of the whole period with no gap explain floating sprites as well
-    // as tighter cells with a gap do, and are simpler. The tighter cells win
-    // where whole cells would lose content, and where they leave as wide a
-    // margin after the last cell as before the first, as a sheet drawn with
-    // margins and gaps has, unless that margin is half the gap, as sprites
-    // centred in whole cells also give, and the content does not fill the cells.
-    const std::int64_t tightLeftover = side - (tight.offset + tight.count * period - tight.gap);
-    const std::int64_t wholeCells = (side - best->phase) / period;
-    const std::int64_t wholeEnd = best->phase + wholeCells * period;
-    const bool wholeLoses = content[std::size_t(side)] - content[std::size_t(wholeEnd)] > 0;
-    const bool tightHolds =
-        tight.gap > 0 && tight.count >= 2 && tight.count * period - tight.gap + tight.offset <= side;
-    const bool centred = looksCentred(tight);
-    if (tightHolds &&
-        (wholeLoses || (tightLeftover == tight.offset && (!centred || edgeShare >= leastEdgeShare))))
-        return tight;
-    if (wholeLoses || wholeCells < 2)
-        return std::nullopt;
-    return Axis{best->phase, period, 0, wholeCells};
+        // Cells of the whole period with no gap explain floating sprites as well
+        // as tighter cells with a gap do, and are simpler. The tighter cells win
+        // where whole cells would lose content, and where they leave as wide a
+        // margin after the last cell as before the first, as a sheet drawn with
+        // margins and gaps has, unless that margin is half the gap, as sprites
+        // centred in whole cells also give, and the content does not fill the cells.
+        const std::int64_t tightLeftover = side - (tight.offset + tight.count * period - tight.gap);
+        const std::int64_t wholeCells = (side - best->phase) / period;
+        const std::int64_t wholeEnd = best->phase + wholeCells * period;
+        const bool wholeLoses = content[std::size_t(side)] - content[std::size_t(wholeEnd)] > 0;
+        const bool tightHolds =
+            tight.gap > 0 && tight.count >= 2 && tight.count * period - tight.gap + tight.offset <= side;
+        const bool centred = looksCentred(tight);
+        if (tightHolds &&
+            (wholeLoses || (tightLeftover == tight.offset && (!centred || edgeShare >= leastEdgeShare))))
+            return std::optional<Axis>(tight);
+        if (wholeLoses || wholeCells < 2)
+            return std::optional<Axis>();
+        return std::optional<Axis>(Axis{best->phase, period, 0, wholeCells});
+    };
+
+    // The chosen cells first, then the next candidates by the same order, of
+    // other periods, for a user who asks for another guess.
+    std::vector<Axis> ranked;
+    if (const std::optional<Axis> chosen = finish(best))
+        ranked.push_back(*chosen);
+    // Other guesses are blocks of the chosen cells or their parts, not a
+    // pixel more or less.
+    std::vector<const Candidate*> others;
+    for (const Candidate& c : candidates)
+        if (c.period != best->period && (c.period % best->period == 0 || best->period % c.period == 0) &&
+            c.regular() && c.cut <= mostCutShare)
+            others.push_back(&c);
+    std::sort(others.begin(), others.end(), [](const Candidate* a, const Candidate* b) {
+        return std::tuple(a->occupied, -a->spread) > std::tuple(b->occupied, -b->spread);
+    });
+    for (const Candidate* c : others) {
+        if (ranked.size() >= maxGuessesPerAxis)
+            break;
+        if (const std::optional<Axis> axis = finish(c))
+            ranked.push_back(*axis);
+    }
+    return ranked;
 }
 
 // The extent of the content along an axis, [first, last).
@@ -727,15 +758,23 @@ struct Repeat {
     bool bySeams = false;
 };
 
-std::optional<Repeat> repeatingAxis(const Profile& p)
+// The ways an axis repeats, the likeliest first: separated cells, seams
+// between touching tiles, repeating content.
+std::vector<Repeat> repeatingAxes(const Profile& p)
 {
-    if (auto separated = separatedAxis(p))
-        return Repeat{*separated, false};
-    if (auto touching = touchingAxis(p))
-        return Repeat{*touching, true};
-    if (auto repeated = repeatedContentAxis(p))
-        return Repeat{*repeated, false};
-    return std::nullopt;
+    std::vector<Repeat> found;
+    for (const Axis& axis : separatedAxes(p))
+        found.push_back({axis, false});
+    // Tiles inside blocks that empty lines separate are seen by their seams.
+    const auto add = [&](const std::optional<Axis>& axis, bool bySeams) {
+        if (axis && std::none_of(found.begin(), found.end(),
+                                 [&](const Repeat& r) { return r.axis.cell == axis->cell; }))
+            found.push_back({*axis, bySeams});
+    };
+    add(touchingAxis(p), true);
+    if (found.empty())
+        add(repeatedContentAxis(p), false);
+    return found;
 }
 
 // An axis along which nothing repeats: one cell of the whole side, or where
@@ -749,59 +788,81 @@ Axis singleAxis(const Profile& p, const Axis& other)
     return Axis{0, p.side(), 0, 1};
 }
 
-std::optional<FoundGrid> gridFor(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty,
-                                 const Survey& s)
+// The grids a background gives, the likeliest first: each axis's likeliest
+// way of repeating; then both axes' next ways; then the other ways of one
+// axis with the other's likeliest.
+std::vector<FoundGrid> gridsFor(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty,
+                                const Survey& s)
 {
     Profile columns, rows;
     profile(sheet, keys, empty, columns, rows);
     columns.seam = s.columnSeam;
     rows.seam = s.rowSeam;
-    std::optional<Repeat> acrossRepeat = repeatingAxis(columns), downRepeat = repeatingAxis(rows);
+    std::vector<Repeat> acrossRepeats = repeatingAxes(columns), downRepeats = repeatingAxes(rows);
     // Where grid lines are drawn, the cells are the room between them.
     if (empty.count > 1) {
+        for (Repeat& r : acrossRepeats)
+            r.axis = betweenLines(columns, r.axis);
+        for (Repeat& r : downRepeats)
+            r.axis = betweenLines(rows, r.axis);
+    }
+    const auto compose = [&](const Repeat* acrossRepeat,
+                             const Repeat* downRepeat) -> std::optional<FoundGrid> {
+        std::optional<Axis> across, down;
         if (acrossRepeat)
-            acrossRepeat->axis = betweenLines(columns, acrossRepeat->axis);
+            across = acrossRepeat->axis;
         if (downRepeat)
-            downRepeat->axis = betweenLines(rows, downRepeat->axis);
-    }
-    std::optional<Axis> across, down;
-    if (acrossRepeat)
-        across = acrossRepeat->axis;
-    if (downRepeat)
-        down = downRepeat->axis;
-    // Seams along one axis alone make a strip only of frames of a plausible
-    // shape; thin slices of one row of sprites are no frames.
-    if (acrossRepeat && acrossRepeat->bySeams && !down &&
-        acrossRepeat->axis.cell * maxStripAspect < rows.side())
-        across.reset();
-    if (downRepeat && downRepeat->bySeams && !across &&
-        downRepeat->axis.cell * maxStripAspect < columns.side())
-        down.reset();
-    // Sprites in rows or columns that no period explains: not a grid.
-    if ((!across && contentRuns(columns) > 1) || (!down && contentRuns(rows) > 1))
-        return std::nullopt;
-    if (!across && !down) {
-        // One cell of the whole sheet is one sprite on a background: not noise
-        // (hardly any background), nor several sprites that no grid holds.
-        if (!isOneSprite(sheet, keys, empty))
+            down = downRepeat->axis;
+        // Seams along one axis alone make a strip only of frames of a
+        // plausible shape; thin slices of one row of sprites are no frames.
+        if (acrossRepeat && acrossRepeat->bySeams && !down && across->cell * maxStripAspect < rows.side())
+            across.reset();
+        if (downRepeat && downRepeat->bySeams && !across && down->cell * maxStripAspect < columns.side())
+            down.reset();
+        // Sprites in rows or columns that no period explains: not a grid.
+        if ((!across && contentRuns(columns) > 1) || (!down && contentRuns(rows) > 1))
             return std::nullopt;
-        across = Axis{0, sheet.width(), 0, 1};
-        down = Axis{0, sheet.height(), 0, 1};
-    }
-    if (!across)
-        across = singleAxis(columns, *down);
-    if (!down)
-        down = singleAxis(rows, *across);
-    FoundGrid grid;
-    grid.frameWidth = across->cell;
-    grid.frameHeight = down->cell;
-    grid.layout.offsetX = across->offset;
-    grid.layout.offsetY = down->offset;
-    grid.layout.gapX = across->gap;
-    grid.layout.gapY = down->gap;
-    if (grid.frameWidth > 65535 || grid.frameHeight > 65535)
-        return std::nullopt;
-    return grid;
+        if (!across && !down) {
+            // One cell of the whole sheet is one sprite on a background: not
+            // noise (hardly any background), nor several sprites that no grid holds.
+            if (!isOneSprite(sheet, keys, empty))
+                return std::nullopt;
+            across = Axis{0, sheet.width(), 0, 1};
+            down = Axis{0, sheet.height(), 0, 1};
+        }
+        if (!across)
+            across = singleAxis(columns, *down);
+        if (!down)
+            down = singleAxis(rows, *across);
+        FoundGrid grid;
+        grid.frameWidth = across->cell;
+        grid.frameHeight = down->cell;
+        grid.layout.offsetX = across->offset;
+        grid.layout.offsetY = down->offset;
+        grid.layout.gapX = across->gap;
+        grid.layout.gapY = down->gap;
+        if (grid.frameWidth > 65535 || grid.frameHeight > 65535)
+            return std::nullopt;
+        return grid;
+    };
+    const Repeat* firstAcross = acrossRepeats.empty() ? nullptr : &acrossRepeats.front();
+    const Repeat* firstDown = downRepeats.empty() ? nullptr : &downRepeats.front();
+    std::vector<FoundGrid> grids;
+    const auto add = [&](std::optional<FoundGrid> grid) {
+        if (grid && std::find(grids.begin(), grids.end(), *grid) == grids.end())
+            grids.push_back(*grid);
+    };
+    add(compose(firstAcross, firstDown));
+    if (grids.empty())
+        return grids; // no likeliest grid, no other guesses
+    // Blocks of tiles come apart both ways at once.
+    if (acrossRepeats.size() > 1 && downRepeats.size() > 1)
+        add(compose(&acrossRepeats[1], &downRepeats[1]));
+    for (std::size_t i = 1; i < acrossRepeats.size(); ++i)
+        add(compose(&acrossRepeats[i], firstDown));
+    for (std::size_t i = 1; i < downRepeats.size(); ++i)
+        add(compose(firstAcross, &downRepeats[i]));
+    return grids;
 }
 
 // The whole cells a grid gives on a sheet of this size.
@@ -816,28 +877,51 @@ std::int64_t cellCount(const FoundGrid& grid, std::int64_t width, std::int64_t h
 
 } // namespace
 
-std::optional<FoundGrid> detectGrid(const Bitmap& sheet)
+std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
 {
     if (sheet.isEmpty())
-        return std::nullopt;
+        return {};
     const SheetKeys keys(sheet);
     const Survey s = survey(sheet, keys);
-    // Of the backgrounds, the one whose grid explains the sheet in the most
-    // cells wins (a background that hides the grid lines finds the cells
-    // between them); the first where they tie.
-    std::optional<FoundGrid> best;
+    // Of the backgrounds, the one whose likeliest grid explains the sheet in
+    // the most cells wins (a background that hides the grid lines finds the
+    // cells between them); the first where they tie. Its other guesses
+    // follow, then the other backgrounds' grids.
+    std::vector<std::vector<FoundGrid>> byBackground;
+    std::size_t best = 0;
     std::int64_t bestCells = 0;
     for (const Empties& empty : s.candidates) {
-        std::optional<FoundGrid> grid = gridFor(sheet, keys, empty, s);
-        if (!grid)
+        byBackground.push_back(gridsFor(sheet, keys, empty, s));
+        if (byBackground.back().empty())
             continue;
-        const std::int64_t cells = cellCount(*grid, sheet.width(), sheet.height());
+        const std::int64_t cells = cellCount(byBackground.back().front(), sheet.width(), sheet.height());
         if (cells > bestCells) {
-            best = grid;
+            best = byBackground.size() - 1;
             bestCells = cells;
         }
     }
-    return best;
+    std::vector<FoundGrid> guesses;
+    if (bestCells == 0)
+        return guesses;
+    const auto add = [&](const FoundGrid& grid) {
+        if (guesses.size() < maxGuesses && std::find(guesses.begin(), guesses.end(), grid) == guesses.end())
+            guesses.push_back(grid);
+    };
+    for (const FoundGrid& grid : byBackground[best])
+        add(grid);
+    for (std::size_t i = 0; i < byBackground.size(); ++i)
+        for (const FoundGrid& grid : byBackground[i])
+            if (i != best)
+                add(grid);
+    return guesses;
+}
+
+std::optional<FoundGrid> detectGrid(const Bitmap& sheet)
+{
+    const std::vector<FoundGrid> guesses = detectGrids(sheet);
+    if (guesses.empty())
+        return std::nullopt;
+    return guesses.front();
 }
 
 } // namespace tessarine

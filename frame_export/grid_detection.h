@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tessarine {
 
@@ -13,6 +14,7 @@ struct FoundGrid {
     std::int64_t frameWidth = 0;
     std::int64_t frameHeight = 0;
     SheetLayout layout;
+    bool operator==(const FoundGrid&) const = default;
 };
 
 // Finds the grid a sheet's author drew. The background is tried as the
@@ -30,5 +32,10 @@ struct FoundGrid {
 // none; the whole sheet is one cell only for one sprite. Deterministic, and
 // linear in the pixels but for a search over periods up to 2048 per axis.
 std::optional<FoundGrid> detectGrid(const Bitmap& sheet);
+
+// The grids that explain the sheet, the likeliest (detectGrid's) first, then
+// the next guesses (another period along one axis, another background), at
+// most a few; none where detectGrid finds none.
+std::vector<FoundGrid> detectGrids(const Bitmap& sheet);
 
 } // namespace tessarine

@@ -18,6 +18,7 @@ enum class PartialCells { drop, keep };
 struct GridSize {
     std::int64_t columns = 0;
     std::int64_t rows = 0;
+    bool operator==(const GridSize&) const = default;
 };
 
 // How a sheet is divided into cells of the frame size, beyond the classic
@@ -43,6 +44,7 @@ struct SheetLayout {
     // A frame's number follows its cell's place in the scan, so skipped cells
     // leave gaps in the numbering.
     bool keepNumbers = false;
+    bool operator==(const SheetLayout&) const = default;
 };
 
 // The side of each of `count` cells that fill `sheetSide` pixels after the

@@ -13,8 +13,10 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -86,7 +88,8 @@ QWidget* SheetView::createPanel()
     classic = new QPushButton(QStringLiteral("Classic"), panel);
     classic->setToolTip(QStringLiteral("Back to the plain grid from the top-left corner"));
     detect = new QPushButton(QStringLiteral("Detect"), panel);
-    detect->setToolTip(QStringLiteral("Find the frame size, margin and gap from the sheet's background"));
+    detect->setToolTip(QStringLiteral(
+        "Find the frame size, margin and gap the sheet was drawn with; press again for the next guess"));
 
     add(QStringLiteral("Width"), frameWidth);
     add(QStringLiteral("Height"), frameHeight);
@@ -186,6 +189,13 @@ void SheetView::fieldsChanged()
 {
     if (m_filling)
         return;
+    // The user's own layout: Detect starts afresh.
+    forgetGuesses();
+    applyFields();
+}
+
+void SheetView::applyFields()
+{
     tessarine::SheetLayout layout;
     layout.offsetX = offsetX->value();
     layout.offsetY = offsetY->value();
@@ -228,26 +238,61 @@ void SheetView::detectGrid()
 {
     if (!m_sheet)
         return;
-    const std::optional<tessarine::FoundGrid> found = tessarine::detectGrid(*m_sheet);
-    if (!found) {
-        status->setText(QString::fromLatin1(tessarine::messages::noGridFound));
+    // A second press proposes the next guess, and the one after the last the first again.
+    if (!m_guesses.empty()) {
+        showGuess((m_guess + 1) % m_guesses.size());
         return;
     }
+    if (m_finding.isRunning())
+        return;
+    // The window goes on while the sheet is searched, over a copy of it, so
+    // that opening another sheet meanwhile changes nothing under the search.
+    auto sheet = std::make_shared<const tessarine::Bitmap>(*m_sheet);
+    const std::uint64_t generation = m_sheetGeneration;
+    status->setText(QStringLiteral("Finding the grid…"));
+    detect->setEnabled(false);
+    m_finding.disconnect(this);
+    connect(&m_finding, &QFutureWatcher<std::vector<tessarine::FoundGrid>>::finished, this,
+            [this, generation] {
+                m_guard([&] {
+                    detect->setEnabled(m_inputsEnabled);
+                    if (generation != m_sheetGeneration)
+                        return; // another sheet came meanwhile
+                    m_guesses = m_finding.result();
+                    if (m_guesses.empty()) {
+                        status->setText(QString::fromLatin1(tessarine::messages::noGridFound));
+                        return;
+                    }
+                    showGuess(0);
+                });
+            });
+    m_finding.setFuture(QtConcurrent::run([sheet] { return tessarine::detectGrids(*sheet); }));
+}
+
+void SheetView::showGuess(std::size_t guess)
+{
+    m_guess = guess;
+    const tessarine::FoundGrid& found = m_guesses[guess];
     // A proposal: the fields and the cut show it before anything is written.
     m_filling = true;
-    offsetX->setValue(int(found->layout.offsetX));
-    offsetY->setValue(int(found->layout.offsetY));
-    gapX->setValue(int(found->layout.gapX));
-    gapY->setValue(int(found->layout.gapY));
+    offsetX->setValue(int(found.layout.offsetX));
+    offsetY->setValue(int(found.layout.offsetY));
+    gapX->setValue(int(found.layout.gapX));
+    gapY->setValue(int(found.layout.gapY));
     useGrid->setChecked(false);
     m_filling = false;
-    emit frameSizeEdited(int(found->frameWidth), int(found->frameHeight));
-    fieldsChanged();
+    m_guessCaption = m_guesses.size() > 1
+                         ? QStringLiteral("Guess %1 of %2").arg(guess + 1).arg(m_guesses.size())
+                         : QString();
+    emit frameSizeEdited(int(found.frameWidth), int(found.frameHeight));
+    applyFields();
 }
 
 void SheetView::showSheet(const tessarine::Bitmap& sheet)
 {
     m_sheet = &sheet;
+    ++m_sheetGeneration;
+    forgetGuesses();
     canvas->setSheet(&sheet);
     canvas->setZoom(0);
     pickColour->setText(QStringLiteral("Pick empty colour"));
@@ -265,7 +310,14 @@ void SheetView::setFrameSize(int width, int height)
 void SheetView::showCut(std::optional<PlannedCut> cut, const QString& text)
 {
     canvas->setCut(std::move(cut));
-    status->setText(text);
+    status->setText(m_guessCaption.isEmpty() ? text : m_guessCaption + QStringLiteral(": ") + text);
+}
+
+void SheetView::forgetGuesses()
+{
+    m_guesses.clear();
+    m_guess = 0;
+    m_guessCaption.clear();
 }
 
 void SheetView::placeBeside(QWidget* main)
@@ -300,6 +352,7 @@ void SheetView::placeBeside(QWidget* main)
 
 void SheetView::setInputsEnabled(bool enabled)
 {
+    m_inputsEnabled = enabled;
     for (QWidget* w :
          std::initializer_list<QWidget*>{frameWidth, frameHeight, offsetX, offsetY, gapX, gapY, useGrid,
                                          order, partial, skipEmpty, pickColour, keepNumbers, detect, classic})

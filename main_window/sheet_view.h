@@ -1,14 +1,18 @@
 #pragma once
 
+#include "frame_export/grid_detection.h"
 #include "frame_export/sheet_layout.h"
 #include "graphics/bitmap.h"
 #include "main_window/sheet_canvas.h"
 
+#include <QFutureWatcher>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -91,7 +95,10 @@ class SheetView : public QWidget {
     }
     QWidget* createPanel();
     void fieldsChanged();
+    void applyFields();
     void resetFields();
+    void showGuess(std::size_t guess);
+    void forgetGuesses();
     void colourPicked(QPoint sheetPixel);
     void detectGrid();
 
@@ -100,5 +107,12 @@ class SheetView : public QWidget {
     std::optional<tessarine::SheetLayout> m_layout;
     std::optional<tessarine::Rgb> m_emptyColour;
     bool m_picking = false;
+    bool m_inputsEnabled = true;
+    // The grids Detect found for this sheet, the one shown and its caption.
+    std::uint64_t m_sheetGeneration = 0;
+    std::vector<tessarine::FoundGrid> m_guesses;
+    std::size_t m_guess = 0;
+    QString m_guessCaption;
+    QFutureWatcher<std::vector<tessarine::FoundGrid>> m_finding;
     bool m_filling = false; // fields being set by the program, not the user
 };

@@ -1,4 +1,5 @@
 #include "frame_export/frame_scan.h"
+#include "frame_export/grid_detection.h"
 #include "graphics/file_bytes.h"
 #include "main_window/preview.h"
 #include "main_window/sheet_view.h"
@@ -210,8 +211,9 @@ class SheetViewTest : public QObject {
         SheetView* view = openView();
         // The sprites float in their cells, so the simplest grid explains them:
         // cells of the whole 32-pixel period, from the corner, with no gap.
+        // The search runs beside the window, which answers meanwhile.
         view->detect->click();
-        QCOMPARE(view->frameWidth->value(), 32);
+        QTRY_COMPARE(view->frameWidth->value(), 32);
         QCOMPARE(h.form->fwidth->value(), 32);
         QCOMPARE(h.form->fheight->value(), 32);
         QCOMPARE(view->offsetX->value(), 0);
@@ -221,8 +223,30 @@ class SheetViewTest : public QObject {
 
         h.open(writeSheet(h.dir(), QStringLiteral("noise.bmp"), 64, 32));
         view->detect->click();
-        QCOMPARE(view->status->text(), QStringLiteral("No grid found in this sheet."));
+        QTRY_COMPARE(view->status->text(), QStringLiteral("No grid found in this sheet."));
         QVERIFY(!view->layout().has_value());
+    }
+
+    // Pressing Detect again proposes the next guess, and names it; after the
+    // last comes the first again, and the user's own edit starts afresh.
+    void detectAgainProposesTheNextGuess()
+    {
+        h.open(writeLaidOutSheet(h.dir()));
+        SheetView* view = openView();
+        const std::vector<tessarine::FoundGrid> guesses = tessarine::detectGrids(h.form->sourceBitmap());
+        QVERIFY(guesses.size() >= 2);
+        view->detect->click();
+        QTRY_VERIFY(view->status->text().startsWith(QStringLiteral("Guess 1 of %1: ").arg(guesses.size())));
+        view->detect->click();
+        QVERIFY(view->status->text().startsWith(QStringLiteral("Guess 2 of %1: ").arg(guesses.size())));
+        QCOMPARE(view->frameWidth->value(), int(guesses[1].frameWidth));
+        QCOMPARE(view->frameHeight->value(), int(guesses[1].frameHeight));
+        QCOMPARE(view->offsetX->value(), int(guesses[1].layout.offsetX));
+        for (std::size_t k = 2; k <= guesses.size(); ++k)
+            view->detect->click();
+        QVERIFY(view->status->text().startsWith(QStringLiteral("Guess 1 of ")));
+        view->gapX->setValue(3);
+        QVERIFY(!view->status->text().startsWith(QStringLiteral("Guess")));
     }
 
     void everyInputHasANameAndTheTabChainRunsDown()

@@ -138,6 +138,8 @@ def layout_suite(build, work, rounds):
         # The skip test's cost: a dry run that plans with it, and one that does not.
         ("plan, no skipping", [tool, "-n", "-q"] + layout + ["-o", out, sheet], None),
         ("plan, skipping", [tool, "-n", "-q"] + layout + ["--skip-empty", "-o", out, sheet], None),
+        # Finding the grid costs a small part of the run that writes the frames.
+        ("--detect", [tool, "--detect", sheet], None),
     ]
     size_mib = os.path.getsize(sheet) / 2**20
     measure(f"4096x4096 32-bit alpha, margin 8, gap 2, 62x62 cells: {len(listed)} frames, a quarter of the cells empty",
@@ -164,6 +166,7 @@ def png_suite(build, work, rounds):
         contenders = [
             ("tessarine-break", [os.path.join(build, "cli", "tessarine-break"), "-q", "-W", str(side), "-H", str(side),
                                  "-p", "f_#####", "-o", out, sheet], None),
+            ("--detect", [os.path.join(build, "cli", "tessarine-break"), "--detect", sheet], None),
             ("Pillow", [sys.executable, os.path.join(here, "pillow_break.py"), sheet, str(side), str(side), out, "png"],
              None),
             ("ImageMagick", ["/usr/bin/convert", sheet, "-crop", f"{side}x{side}", "+repage", "+adjoin",

@@ -47,6 +47,9 @@ constexpr double leastDip = 0.5;
 // A frame of a strip found by seams is at most this many times as long one
 // way as the other.
 constexpr std::int64_t maxStripAspect = 8;
+// A cell of a grid that repeats both ways is at most this many times as long
+// one way as the other.
+constexpr std::int64_t maxCellAspect = 4;
 // Drawn grid lines of one colour are at least this many each way.
 constexpr std::uint64_t leastGridLines = 2;
 // Guesses kept along one axis, and in all, for a user who asks for the next one.
@@ -843,6 +846,11 @@ std::vector<FoundGrid> gridsFor(const Bitmap& sheet, const SheetKeys& keys, cons
         grid.layout.gapY = down->gap;
         if (grid.frameWidth > 65535 || grid.frameHeight > 65535)
             return std::nullopt;
+        // Cells repeating both ways are of a frame's shape, not thin slices.
+        if (across->repeats() && down->repeats() &&
+            std::max(grid.frameWidth, grid.frameHeight) >
+                maxCellAspect * std::min(grid.frameWidth, grid.frameHeight))
+            return std::nullopt;
         return grid;
     };
     const Repeat* firstAcross = acrossRepeats.empty() ? nullptr : &acrossRepeats.front();
@@ -853,8 +861,14 @@ std::vector<FoundGrid> gridsFor(const Bitmap& sheet, const SheetKeys& keys, cons
             grids.push_back(*grid);
     };
     add(compose(firstAcross, firstDown));
-    if (grids.empty())
-        return grids; // no likeliest grid, no other guesses
+    if (grids.empty()) {
+        // The likeliest ways do not make a grid together: one axis alone may.
+        add(compose(nullptr, firstDown));
+        add(compose(firstAcross, nullptr));
+        if (grids.size() > 1)
+            grids.resize(1);
+        return grids;
+    }
     // Blocks of tiles come apart both ways at once.
     if (acrossRepeats.size() > 1 && downRepeats.size() > 1)
         add(compose(&acrossRepeats[1], &downRepeats[1]));
@@ -883,10 +897,9 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
         return {};
     const SheetKeys keys(sheet);
     const Survey s = survey(sheet, keys);
-    // Of the backgrounds, the one whose likeliest grid explains the sheet in
-    // the most cells wins (a background that hides the grid lines finds the
-    // cells between them); the first where they tie. Its other guesses
-    // follow, then the other backgrounds' grids.
+    // The backgrounds are tried in turn; the first whose likeliest grid has
+    // several cells wins. Its other guesses follow, then the other
+    // backgrounds' grids.
     std::vector<std::vector<FoundGrid>> byBackground;
     std::size_t best = 0;
     std::int64_t bestCells = 0;
@@ -894,8 +907,10 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
         byBackground.push_back(gridsFor(sheet, keys, empty, s));
         if (byBackground.back().empty())
             continue;
+        // The first background whose grid has several cells; a single cell
+        // only where no background gives more.
         const std::int64_t cells = cellCount(byBackground.back().front(), sheet.width(), sheet.height());
-        if (cells > bestCells) {
+        if (bestCells <= 1 && cells > bestCells) {
             best = byBackground.size() - 1;
             bestCells = cells;
         }

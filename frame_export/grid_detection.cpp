@@ -50,6 +50,8 @@ constexpr std::int64_t maxStripAspect = 8;
 // A cell of a grid that repeats both ways is at most this many times as long
 // one way as the other.
 constexpr std::int64_t maxCellAspect = 4;
+// Content that margins and gaps copied from the other axis may hold, in percent.
+constexpr std::uint64_t mostSpilledPercent = 5;
 // Drawn grid lines of one colour are at least this many each way.
 constexpr std::uint64_t leastGridLines = 2;
 // Guesses kept along one axis, and in all, for a user who asks for the next one.
@@ -791,6 +793,26 @@ Axis singleAxis(const Profile& p, const Axis& other)
     return Axis{0, p.side(), 0, 1};
 }
 
+// `axis`, cells of the whole period, as the tight cells of `other` where the
+// period is the same and their margins and gaps here hold next to no content.
+Axis sameSpacing(const Profile& p, const Axis& axis, const Axis& other)
+{
+    const std::int64_t period = other.cell + other.gap, side = p.side();
+    if (axis.gap != 0 || axis.cell != period || axis.count < 2)
+        return axis;
+    const Axis tight{other.offset, other.cell, other.gap, (side - other.offset + other.gap) / period};
+    if (tight.count < 2)
+        return axis;
+    std::uint64_t total = 0, outside = 0;
+    for (std::int64_t x = 0; x < side; ++x) {
+        total += p.content[std::size_t(x)];
+        const std::int64_t within = x - tight.offset;
+        const bool inCell = within >= 0 && within / period < tight.count && within % period < tight.cell;
+        outside += inCell ? 0 : p.content[std::size_t(x)];
+    }
+    return outside * 100 <= total * mostSpilledPercent ? tight : axis;
+}
+
 // The grids a background gives, the likeliest first: each axis's likeliest
 // way of repeating; then both axes' next ways; then the other ways of one
 // axis with the other's likeliest.
@@ -837,6 +859,13 @@ std::vector<FoundGrid> gridsFor(const Bitmap& sheet, const SheetKeys& keys, cons
             across = singleAxis(columns, *down);
         if (!down)
             down = singleAxis(rows, *across);
+        // Margins and gaps found one way, with cells of the same period the
+        // other way, are the same both ways where that loses next to nothing
+        // (art reaching a pixel into a gap).
+        if (across->gap > 0 && down->gap == 0)
+            down = sameSpacing(rows, *down, *across);
+        else if (down->gap > 0 && across->gap == 0)
+            across = sameSpacing(columns, *across, *down);
         FoundGrid grid;
         grid.frameWidth = across->cell;
         grid.frameHeight = down->cell;

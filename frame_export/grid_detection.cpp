@@ -17,7 +17,7 @@ namespace {
 // Cells below this many pixels are not taken for sprites, nor cells above
 // this for frames that repeat (a larger one is the whole side).
 constexpr std::int64_t smallestCell = 4;
-constexpr std::int64_t largestPeriod = 2048;
+constexpr std::int64_t largestPeriod = 1024;
 // A boundary between cells cuts through content at most this share as often
 // as a boundary anywhere does: a few glyphs of a font may touch, a sprite's
 // middle may not.
@@ -105,11 +105,52 @@ template <class Map> std::uint64_t commonest(const Map& counts)
     return best;
 }
 
-// What one look over the sheet finds: the seams of both axes and the
-// candidates for its background.
+// Where content lies across a row and down the columns for one background,
+// gathered a row at a time.
+struct ProfilePair {
+    Profile columns, rows;
+    std::vector<std::uint8_t> filled, filledAbove;
+    std::uint64_t empty = 0; // pixels of the background
+
+    ProfilePair(std::size_t width, std::size_t height) : filled(width, 0), filledAbove(width, 0)
+    {
+        columns.content.assign(width, 0);
+        columns.cut.assign(width, 0);
+        columns.line.assign(width, 0);
+        columns.length = std::int64_t(height);
+        rows.content.assign(height, 0);
+        rows.cut.assign(height, 0);
+        rows.line.assign(height, 0);
+        rows.length = std::int64_t(width);
+    }
+    // Plain loops over whole rows, which the compiler runs many pixels at a time.
+    void add(std::size_t y, const std::uint64_t* keys, std::uint64_t background)
+    {
+        const std::size_t width = filled.size();
+        std::uint32_t content = 0, cut = 0;
+        for (std::size_t x = 0; x < width; ++x)
+            filled[x] = keys[x] != background ? 1 : 0;
+        for (std::size_t x = 0; x < width; ++x) {
+            content += filled[x];
+            cut += filled[x] & filledAbove[x];
+            columns.content[x] += filled[x];
+        }
+        for (std::size_t x = 1; x < width; ++x)
+            columns.cut[x] += filled[x] & filled[x - 1];
+        rows.content[y] = content;
+        rows.cut[y] = y > 0 ? cut : 0;
+        empty += width - content;
+        std::swap(filled, filledAbove);
+    }
+};
+
+// What one look over the sheet finds: the seams of both axes, the
+// candidates for its background, and the profiles of the first two (the
+// transparent pixels and the colour most of the edge holds).
 struct Survey {
     std::vector<std::uint32_t> columnSeam, rowSeam;
     std::vector<Empties> candidates;
+    std::vector<std::pair<Empties, ProfilePair>> profiled;
 };
 
 Survey survey(const Bitmap& sheet, const SheetKeys& keys)
@@ -121,42 +162,53 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     std::vector<std::uint32_t> sameDown(width, 0);
     std::vector<std::uint64_t> middleOfColumns(width);
     std::unordered_map<std::uint64_t, std::uint64_t> edge, sampled, lines, columnLines;
-    std::uint64_t transparent = 0;
     std::vector<std::uint64_t> row(width), above(width);
+    std::vector<std::uint8_t> differs(width);
+    // The outermost rows and columns, each pixel once, before the look.
+    for (const std::size_t y : {std::size_t(0), height - 1}) {
+        keys.read(std::int32_t(y), row.data());
+        for (std::size_t x = 0; x < width; ++x)
+            ++edge[row[x]];
+        if (height == 1)
+            break;
+    }
+    for (std::size_t y = 1; y + 1 < height; ++y) {
+        ++edge[keys.at(0, std::int32_t(y))];
+        if (width > 1)
+            ++edge[keys.at(std::int32_t(width - 1), std::int32_t(y))];
+    }
+    const std::uint64_t edgeColour = commonest(edge);
+    ProfilePair clear(width, height), edged(width, height);
+    const bool mayBeClear = keys.canBeTransparent() && keys.transparentKey() != edgeColour;
     for (std::size_t y = 0; y < height; ++y) {
         keys.read(std::int32_t(y), row.data());
-        std::uint32_t sameAcross = 0;
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::uint64_t k = row[x];
-            transparent += keys.isTransparent(k);
-            if (x > 0) {
-                const bool same = k == row[x - 1];
-                sameAcross += same;
-                s.columnSeam[x] += !same;
-            }
-            if (y > 0) {
-                const bool same = k == above[x];
-                sameDown[x] += same;
-                s.rowSeam[y] += !same;
-            }
+        std::uint32_t changesAcross = 0, changesDown = 0;
+        for (std::size_t x = 1; x < width; ++x)
+            differs[x] = row[x] != row[x - 1] ? 1 : 0;
+        for (std::size_t x = 1; x < width; ++x) {
+            changesAcross += differs[x];
+            s.columnSeam[x] += differs[x];
         }
-        // The outermost rows and columns, each pixel once; every fourth pixel
-        // of every fourth row for the commonest colour.
-        if (y == 0 || y + 1 == height) {
+        if (y > 0) {
             for (std::size_t x = 0; x < width; ++x)
-                ++edge[row[x]];
-        } else {
-            ++edge[row[0]];
-            if (width > 1)
-                ++edge[row[width - 1]];
+                differs[x] = row[x] != above[x] ? 1 : 0;
+            for (std::size_t x = 0; x < width; ++x) {
+                changesDown += differs[x];
+                sameDown[x] += 1 - differs[x];
+            }
+            s.rowSeam[y] = changesDown;
         }
-        if (y % 4 == 0)
-            for (std::size_t x = 0; x < width; x += 4)
+        edged.add(y, row.data(), edgeColour);
+        if (mayBeClear)
+            clear.add(y, row.data(), keys.transparentKey());
+        // Every eighth pixel of every eighth row for the commonest colour.
+        if (y % 8 == 0)
+            for (std::size_t x = 0; x < width; x += 8)
                 ++sampled[row[x]];
         if (y == height / 2)
             middleOfColumns = row;
         // A row of one colour (a few breaks aside) is a line, of whatever colour.
-        if (width > 1 && sameAcross * 10 >= (width - 1) * 9)
+        if (width > 1 && (width - 1 - changesAcross) * 10 >= (width - 1) * 9)
             ++lines[row[width / 2]];
         std::swap(row, above);
     }
@@ -169,11 +221,14 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
         if (std::find(s.candidates.begin(), s.candidates.end(), e) == s.candidates.end())
             s.candidates.push_back(e);
     };
-    const std::uint64_t edgeColour = commonest(edge);
-    const std::uint64_t background = transparent > 0 ? keys.transparentKey() : edgeColour;
+    const bool transparent = mayBeClear ? clear.empty > 0 : keys.canBeTransparent() && edged.empty > 0;
+    const std::uint64_t background = transparent ? keys.transparentKey() : edgeColour;
     add({{background, 0}, 1});
-    if (transparent > 0)
+    if (transparent)
         add({{edgeColour, 0}, 1});
+    if (mayBeClear && transparent)
+        s.profiled.emplace_back(Empties{{keys.transparentKey(), 0}, 1}, std::move(clear));
+    s.profiled.emplace_back(Empties{{edgeColour, 0}, 1}, std::move(edged));
     // Lines of a colour of their own, drawn between the cells: a grid has
     // several of them (a ground line under one row of sprites is no grid),
     // and the colour is mostly in them.
@@ -184,7 +239,7 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
         const std::uint64_t across = entry.second, downward = down == columnLines.end() ? 0 : down->second;
         const std::uint64_t inLines = across * width + downward * height;
         const auto sample = sampled.find(entry.first);
-        const std::uint64_t everywhere = sample == sampled.end() ? 0 : sample->second * 16;
+        const std::uint64_t everywhere = sample == sampled.end() ? 0 : sample->second * 64;
         return entry.first == background || std::max(across, downward) < leastGridLines ||
                2 * inLines < everywhere;
     });
@@ -820,7 +875,14 @@ std::vector<FoundGrid> gridsFor(const Bitmap& sheet, const SheetKeys& keys, cons
                                 const Survey& s)
 {
     Profile columns, rows;
-    profile(sheet, keys, empty, columns, rows);
+    const auto known = std::find_if(s.profiled.begin(), s.profiled.end(),
+                                    [&](const auto& entry) { return entry.first == empty; });
+    if (known != s.profiled.end()) {
+        columns = known->second.columns;
+        rows = known->second.rows;
+    } else {
+        profile(sheet, keys, empty, columns, rows);
+    }
     columns.seam = s.columnSeam;
     rows.seam = s.rowSeam;
     std::vector<Repeat> acrossRepeats = repeatingAxes(columns), downRepeats = repeatingAxes(rows);
@@ -927,12 +989,16 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
     const SheetKeys keys(sheet);
     const Survey s = survey(sheet, keys);
     // The backgrounds are tried in turn; the first whose likeliest grid has
-    // several cells wins. Its other guesses follow, then the other
-    // backgrounds' grids.
+    // several cells wins. Its other guesses follow, then the grids of the
+    // backgrounds tried before it.
     std::vector<std::vector<FoundGrid>> byBackground;
     std::size_t best = 0;
     std::int64_t bestCells = 0;
     for (const Empties& empty : s.candidates) {
+        // Once a background has given a grid of several cells, the others
+        // are not looked at: each costs a look over the sheet.
+        if (bestCells > 1)
+            break;
         byBackground.push_back(gridsFor(sheet, keys, empty, s));
         if (byBackground.back().empty())
             continue;

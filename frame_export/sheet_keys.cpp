@@ -3,6 +3,7 @@
 #include "graphics/pixel_bits.h"
 
 #include <array>
+#include <cstring>
 #include <type_traits>
 
 namespace tessarine {
@@ -92,6 +93,17 @@ SheetKeys::SheetKeys(const Bitmap& sheet) : m_sheet(sheet)
     }
 }
 
+std::uint64_t SheetKeys::at(std::int32_t x, std::int32_t y) const
+{
+    const std::uint64_t v = loadPixel(m_sheet.row(y), m_sheet.format().bitsPerPixel, x);
+    if (!m_byIndex.empty())
+        return m_byIndex[std::size_t(v)];
+    if (m_sheet.format().bitsPerPixel < 8)
+        return v;
+    const std::uint64_t masked = v & m_mask;
+    return m_alphaMask != 0 && (masked & m_alphaMask) == 0 ? 0 : masked;
+}
+
 void SheetKeys::read(std::int32_t y, std::uint64_t* out) const
 {
     const std::uint8_t* row = m_sheet.row(y);
@@ -105,6 +117,17 @@ void SheetKeys::read(std::int32_t y, std::uint64_t* out) const
     if (bpp < 8) { // grey below 8 bits
         for (std::int32_t x = 0; x < width; ++x)
             out[x] = loadPixel(row, bpp, x);
+        return;
+    }
+    if (bpp == 32) {
+        // The commonest layout, a word at a time, which the compiler runs many pixels at once.
+        const auto mask = std::uint32_t(m_mask), alpha = std::uint32_t(m_alphaMask);
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, row + 4 * std::size_t(x), 4);
+            v &= mask;
+            out[x] = alpha != 0 && (v & alpha) == 0 ? 0 : v;
+        }
         return;
     }
     withPixelBits(bpp, [&](auto bits) {

@@ -18,7 +18,10 @@ class SheetKeys {
 
     // The keys of row y into `out`, which holds a key per pixel.
     void read(std::int32_t y, std::uint64_t* out) const;
-    bool isTransparent(std::uint64_t key) const { return m_canBeTransparent && key == m_transparent; }
+    // The key of the pixel at (x, y).
+    std::uint64_t at(std::int32_t x, std::int32_t y) const;
+    // Whether the sheet's format has transparent pixels at all, and their key.
+    bool canBeTransparent() const { return m_canBeTransparent; }
     std::uint64_t transparentKey() const { return m_transparent; }
 
   private:

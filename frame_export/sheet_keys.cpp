@@ -57,7 +57,7 @@ SheetKeys::SheetKeys(const Bitmap& sheet) : m_sheet(sheet)
         const std::vector<ColourEntry>& table = sheet.colourTable();
         m_byIndex.resize(std::size_t(1) << f.bitsPerPixel);
         for (std::size_t i = 0; i < m_byIndex.size(); ++i) {
-            m_byIndex[i] = i;
+            m_byIndex[i] = Key(i);
             if (i >= table.size())
                 continue;
             const bool clear = f.isPng() && table[i].alpha == 0;
@@ -89,22 +89,34 @@ SheetKeys::SheetKeys(const Bitmap& sheet) : m_sheet(sheet)
     }
     if (const auto& chunks = sheet.pngChunks(); chunks && chunks->transparentColour) {
         m_canBeTransparent = true;
-        m_transparent = pngValue(f, *chunks->transparentColour);
+        m_transparent = narrowed(pngValue(f, *chunks->transparentColour), f.bitsPerPixel);
     }
 }
 
-std::uint64_t SheetKeys::at(std::int32_t x, std::int32_t y) const
+SheetKeys::Key SheetKeys::narrowed(std::uint64_t value, int bitsPerPixel)
+{
+    if (bitsPerPixel <= 32)
+        return Key(value);
+    // 16-bit samples, big-endian in the file: a sample's high byte comes first.
+    Key key = 0;
+    for (int i = 0; i < bitsPerPixel / 16; ++i)
+        key |= Key((value >> (16 * i)) & 0xFF) << (8 * i);
+    return key;
+}
+
+SheetKeys::Key SheetKeys::at(std::int32_t x, std::int32_t y) const
 {
     const std::uint64_t v = loadPixel(m_sheet.row(y), m_sheet.format().bitsPerPixel, x);
     if (!m_byIndex.empty())
         return m_byIndex[std::size_t(v)];
     if (m_sheet.format().bitsPerPixel < 8)
-        return v;
+        return Key(v);
     const std::uint64_t masked = v & m_mask;
-    return m_alphaMask != 0 && (masked & m_alphaMask) == 0 ? 0 : masked;
+    return m_alphaMask != 0 && (masked & m_alphaMask) == 0 ? 0
+                                                           : narrowed(masked, m_sheet.format().bitsPerPixel);
 }
 
-void SheetKeys::read(std::int32_t y, std::uint64_t* out) const
+void SheetKeys::read(std::int32_t y, Key* out) const
 {
     const std::uint8_t* row = m_sheet.row(y);
     const std::int32_t width = m_sheet.width();
@@ -116,7 +128,7 @@ void SheetKeys::read(std::int32_t y, std::uint64_t* out) const
     }
     if (bpp < 8) { // grey below 8 bits
         for (std::int32_t x = 0; x < width; ++x)
-            out[x] = loadPixel(row, bpp, x);
+            out[x] = Key(loadPixel(row, bpp, x));
         return;
     }
     if (bpp == 32) {
@@ -135,7 +147,7 @@ void SheetKeys::read(std::int32_t y, std::uint64_t* out) const
         for (std::int32_t x = 0; x < width; ++x) {
             const std::uint64_t v = loadPixel<b>(row, x) & m_mask;
             // Every pixel of alpha 0 is the same key, whatever its colour bits.
-            out[x] = m_alphaMask != 0 && (v & m_alphaMask) == 0 ? 0 : v;
+            out[x] = m_alphaMask != 0 && (v & m_alphaMask) == 0 ? 0 : narrowed(v, b);
         }
     });
 }

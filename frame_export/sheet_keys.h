@@ -7,30 +7,37 @@
 
 namespace tessarine {
 
-// A key per pixel that is equal for two pixels exactly when they look the
-// same: the stored value with the bits that are no part of the colour
-// cleared, a colour-table index replaced by the first index of the same
-// colour, and every transparent pixel (alpha 0, a PNG's tRNS colour or a
-// palette entry of alpha 0) one key. Read a row at a time, in place.
+// A 32-bit key per pixel that is equal for two pixels exactly when they
+// look the same: the stored value with the bits that are no part of the
+// colour cleared, a colour-table index replaced by the first index of the
+// same colour, and every transparent pixel (alpha 0, a PNG's tRNS colour or a
+// palette entry of alpha 0) one key. Pixels of 16-bit samples keep the high
+// byte of each, so colours a 65536th apart share a key. Read a row at a
+// time, in place; 32-bit keys let the compiler compare many at once.
 class SheetKeys {
   public:
+    using Key = std::uint32_t;
+
     explicit SheetKeys(const Bitmap& sheet);
 
     // The keys of row y into `out`, which holds a key per pixel.
-    void read(std::int32_t y, std::uint64_t* out) const;
+    void read(std::int32_t y, Key* out) const;
     // The key of the pixel at (x, y).
-    std::uint64_t at(std::int32_t x, std::int32_t y) const;
+    Key at(std::int32_t x, std::int32_t y) const;
     // Whether the sheet's format has transparent pixels at all, and their key.
     bool canBeTransparent() const { return m_canBeTransparent; }
-    std::uint64_t transparentKey() const { return m_transparent; }
+    Key transparentKey() const { return m_transparent; }
 
   private:
+    // A stored value of more than 32 bits as a key: its samples' high bytes.
+    static Key narrowed(std::uint64_t value, int bitsPerPixel);
+
     const Bitmap& m_sheet;
-    std::vector<std::uint64_t> m_byIndex; // a key per colour-table index
+    std::vector<Key> m_byIndex; // a key per colour-table index
     std::uint64_t m_mask = ~std::uint64_t(0);
     std::uint64_t m_alphaMask = 0;
     bool m_canBeTransparent = false;
-    std::uint64_t m_transparent = 0;
+    Key m_transparent = 0;
 };
 
 } // namespace tessarine

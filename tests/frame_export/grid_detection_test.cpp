@@ -1,6 +1,7 @@
 #include "frame_export/frame_scan.h"
 #include "frame_export/grid_detection.h"
 #include "graphics/picture.h"
+#include "graphics/rgba.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,23 @@ Bitmap atlas()
     for (const auto& b : boxes)
         ellipse(sheet, b[0], b[1], b[2], b[3], 0xFF000000);
     return sheet;
+}
+
+// The same picture with 16-bit samples, as a PNG holds them.
+Bitmap withSixteenBitSamples(const Bitmap& sheet)
+{
+    Bitmap wide(sheet.width(), sheet.height(), PixelFormat::png(Samples::rgba, 16));
+    for (std::int32_t y = 0; y < sheet.height(); ++y)
+        for (std::int32_t x = 0; x < sheet.width(); ++x) {
+            const PixelColour c = colourAt(sheet, x, y);
+            std::uint8_t* p = wide.row(y) + 8 * std::size_t(x);
+            const std::uint8_t samples[4] = {c.red, c.green, c.blue, c.alpha};
+            for (int i = 0; i < 4; ++i) {
+                p[2 * i] = samples[i];
+                p[2 * i + 1] = std::uint8_t(samples[i] ^ 0x5A); // low bytes that differ
+            }
+        }
+    return wide;
 }
 
 // A pseudo-random value for a place, the same on every run.
@@ -206,6 +224,10 @@ TEST(DetectGrid, FindsTheLayoutOfGeneratedSheetsOrNone)
         {"grid lines of a colour of their own, broken, crossed by art", fencedSheet(6, 4, 30),
          found(30, 30, 1, 1, 1, 1)},
         {"frames that grow and fade", explosionStrip(10, 32), found(32, 32)},
+        {"margin and gap, 16-bit samples",
+         withSixteenBitSamples(
+             spriteSheet(8 + 6 * 32 - 2 + 8, 8 + 4 * 32 - 2 + 8, {8, 8, 2, 2, 30, 30, 6, 4}, true)),
+         found(30, 30, 8, 8, 2, 2)},
         {"noise", noise(128, 128), std::nullopt},
         {"an atlas of mixed sizes", atlas(), std::nullopt},
     };

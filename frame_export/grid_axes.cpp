@@ -1,0 +1,571 @@
+#include "frame_export/grid_axes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <optional>
+#include <tuple>
+
+namespace tessarine::grid_finding {
+namespace {
+
+// Cells below this many pixels are not taken for sprites, nor cells above
+// this for frames that repeat (a larger one is the whole side).
+constexpr std::int64_t smallestCell = 4;
+constexpr std::int64_t largestPeriod = 1024;
+// A boundary between cells cuts through content at most this share as often
+// as a boundary anywhere does: a few glyphs of a font may touch, a sprite's
+// middle may not.
+constexpr double mostCutShare = 0.2;
+// Boundaries that cut this much more than the cleanest period's are not clean.
+constexpr double cleanSlack = 0.1;
+// Periods that leave this larger a share of their cells empty than the
+// fullest does split sprites or pass between them.
+constexpr double fillSlack = 0.15;
+// Tiles that fill their cells have about as much content at the cells' edges
+// as inside them; floating sprites much less.
+constexpr double leastEdgeShare = 0.5;
+// Content whose centre wanders by more than this share of the period across
+// the cells is not placed alike in them.
+constexpr double mostSpread = 0.5;
+// Content a grid may leave in its margins and past its last cell, as a share
+// of all the content.
+constexpr double mostLostContent = 0.01;
+// Where cells touch, the picture must change at their boundaries this much
+// more often than between neighbouring pixels anywhere, and at most of them.
+constexpr double leastSeamPeak = 0.3;
+constexpr double leastSeamShare = 0.6;
+// Where frames touch and repeat alike, the content's profile must repeat this
+// well after falling by this much.
+constexpr double leastCorrelation = 0.5;
+constexpr double leastDip = 0.5;
+// Content that margins and gaps copied from the other axis may hold, in percent.
+constexpr std::uint64_t mostSpilledPercent = 5;
+// Guesses kept along one axis, for a user who asks for the next one.
+constexpr std::size_t maxGuessesPerAxis = 3;
+
+// The cells inside the content's extent within cells of `period` from
+// `phase`: the first one's start, their side, the gap left between them and
+// how many of them fit.
+Axis tightCells(const Profile& p, std::int64_t period, std::int64_t phase)
+{
+    // The content at each place within a cell, over all the cells, and the
+    // extent where there is any.
+    const std::int64_t side = p.side();
+    std::vector<std::uint64_t> folded(std::size_t(period), 0);
+    for (std::int64_t x = phase; x < side; ++x)
+        folded[std::size_t((x - phase) % period)] += p.content[std::size_t(x)];
+    const std::uint64_t most = *std::max_element(folded.begin(), folded.end());
+    if (most == 0)
+        return Axis{phase, period, 0, 0};
+    std::int64_t from = 0, to = period;
+    while (folded[std::size_t(from)] == 0)
+        ++from;
+    while (folded[std::size_t(to - 1)] == 0)
+        --to;
+    // A trace at the edge, next to a cliff where the tiles begin, is art
+    // reaching into the gap; a sprite's tapering edge is no cliff.
+    const auto trace = [&](std::int64_t at, std::int64_t inner) {
+        return folded[std::size_t(at)] * 20 <= most &&
+               folded[std::size_t(at)] * 5 <= folded[std::size_t(inner)];
+    };
+    while (to - from > 2 && trace(from, from + 1))
+        ++from;
+    while (to - from > 2 && trace(to - 1, to - 2))
+        --to;
+    const Axis tight{phase + from, to - from, period - (to - from), 0};
+    return Axis{tight.offset, tight.cell, tight.gap, (side - tight.offset + tight.gap) / period};
+}
+
+// Whether tight cells have the margin that sprites centred in cells of the
+// whole period, from the corner, leave: about half the gap.
+bool looksCentred(const Axis& tight)
+{
+    return tight.gap >= 2 && std::abs(2 * tight.offset - tight.gap) <= 2;
+}
+
+// Cells separated by background, or by boundaries that hardly any content
+// crosses: of the periods and phases whose boundaries cut content far less
+// often than boundaries anywhere and that lose no content, the one that puts
+// content in the most cells, then places it most alike in them, then the larger.
+std::vector<Axis> separatedAxes(const Profile& p)
+{
+    const std::int64_t side = p.side();
+    const std::vector<std::uint64_t> content = prefixSums(p.content);
+    std::vector<std::uint64_t> weighted(std::size_t(side) + 1, 0); // content x position
+    for (std::int64_t i = 0; i < side; ++i)
+        weighted[std::size_t(i) + 1] =
+            weighted[std::size_t(i)] + std::uint64_t(i) * p.content[std::size_t(i)];
+    const std::uint64_t total = content.back();
+    if (total == 0 || side < 2 * smallestCell)
+        return {};
+    // How much of the content beside each boundary it would cut: 0 at an
+    // empty line, near 1 through the middle of sprites or touching tiles.
+    std::vector<double> cutShare(std::size_t(side), 0);
+    for (std::int64_t b = 1; b < side; ++b) {
+        const std::uint32_t beside = std::min(p.content[std::size_t(b - 1)], p.content[std::size_t(b)]);
+        cutShare[std::size_t(b)] = beside == 0 ? 0 : double(p.cut[std::size_t(b)]) / double(beside);
+    }
+
+    struct Candidate {
+        std::int64_t period, phase, occupied, cells;
+        double cut, spread;
+        double filled() const { return double(occupied) / double(cells); }
+        // Content placed alike in every cell, as frames and tiles are; a
+        // period that splits sprites places their parts all over the cells.
+        bool regular() const { return spread <= std::max(2.0, mostSpread * double(period)); }
+    };
+    std::vector<Candidate> candidates;
+    std::vector<double> cutAt, cutOf, centres, shares;
+    std::vector<std::uint32_t> boundaries;
+    for (std::int64_t period = smallestCell; period <= std::min(side / 2, largestPeriod); ++period) {
+        int phaseSimplicity = 0;
+        // Each phase's boundaries, row of periods by row of periods so that
+        // the additions run without a division.
+        cutAt.assign(std::size_t(period), 0);
+        for (std::int64_t start = 0; start < side; start += period) {
+            const std::int64_t n = std::min(period, side - start);
+            const double* shares = cutShare.data() + start;
+            for (std::int64_t f = 0; f < n; ++f)
+                cutAt[std::size_t(f)] += shares[f];
+        }
+        boundaries.assign(std::size_t(period), 0);
+        for (std::int64_t f = 0; f < period; ++f)
+            boundaries[std::size_t(f)] = std::uint32_t((side - 1 - f) / period + 1 - (f == 0 ? 1 : 0));
+        // The cells from a phase: the whole ones, and a last, partial one
+        // only where it holds about as much content as a whole one (the last
+        // gap of a sheet is often left out); a sliver there is lost content.
+        const auto partialHolds = [&](std::int64_t f) {
+            const std::int64_t whole = (side - f) / period, end = f + whole * period;
+            const std::uint64_t inPartial = content[std::size_t(side)] - content[std::size_t(end)];
+            return end < side && whole > 0 &&
+                   inPartial * 2 * std::uint64_t(whole) >=
+                       content[std::size_t(end)] - content[std::size_t(f)];
+        };
+        const auto lostFrom = [&](std::int64_t f) {
+            const std::int64_t end = f + (side - f) / period * period;
+            return content[std::size_t(f)] +
+                   (partialHolds(f) ? 0 : content[std::size_t(side)] - content[std::size_t(end)]);
+        };
+        const auto cellsFrom = [&](std::int64_t f) {
+            return (side - f) / period + (partialHolds(f) ? 1 : 0);
+        };
+        // The phase whose boundaries between cells cut least; of the phases
+        // that cut about as little, one that explains the side (as many
+        // pixels after the last cell as before the first), the smallest.
+        cutOf.assign(std::size_t(period), -1);
+        double leastCut = mostCutShare;
+        for (std::int64_t f = 0; f < period; ++f) {
+            const std::int64_t cells = cellsFrom(f);
+            if (cells < 2 || double(lostFrom(f)) > mostLostContent * double(total))
+                continue;
+            // The boundaries at f and past the last cell are no boundaries between cells.
+            double sum = cutAt[std::size_t(f)];
+            std::int64_t count = boundaries[std::size_t(f)];
+            for (const std::int64_t outer : {f, f + cells * period})
+                if (outer >= 1 && outer < side) {
+                    sum -= cutShare[std::size_t(outer)];
+                    --count;
+                }
+            cutOf[std::size_t(f)] = count > 0 ? sum / double(count) : 0;
+            leastCut = std::min(leastCut, cutOf[std::size_t(f)]);
+        }
+        // Cells from the corner where they cut as little; else cells that
+        // leave as much after the last one as before the first; else the cleanest.
+        std::int64_t phase = -1;
+        for (std::int64_t f = 0; f < period; ++f) {
+            const double cut = cutOf[std::size_t(f)];
+            if (cut < 0 || cut > leastCut + cleanSlack)
+                continue;
+            const int simplicity = f == 0 ? 2 : (side - f) % period == f ? 1 : 0;
+            if (phase < 0 || simplicity > phaseSimplicity ||
+                (simplicity == phaseSimplicity && cut < cutOf[std::size_t(phase)])) {
+                phase = f;
+                phaseSimplicity = simplicity;
+            }
+        }
+        if (phase < 0)
+            continue;
+        const std::int64_t cells = cellsFrom(phase);
+        // The cut, the worst tenth of the boundaries aside: a drawn line that
+        // art crosses once, or two glyphs that touch, do not rule a period out.
+        shares.clear();
+        for (std::int64_t k = 1; k < cells; ++k)
+            shares.push_back(cutShare[std::size_t(phase + k * period)]);
+        std::sort(shares.begin(), shares.end());
+        const std::size_t kept =
+            shares.size() - (shares.size() >= 5 ? std::max<std::size_t>(1, shares.size() / 10) : 0);
+        const double phaseCut =
+            kept == 0
+                ? 0
+                : std::accumulate(shares.begin(), shares.begin() + std::ptrdiff_t(kept), 0.0) / double(kept);
+        if (phaseCut > mostCutShare)
+            continue;
+        std::int64_t occupied = 0;
+        centres.clear();
+        for (std::int64_t c = 0; c < cells; ++c) {
+            const std::size_t from = std::size_t(phase + c * period),
+                              to = std::min(from + std::size_t(period), std::size_t(side));
+            const std::uint64_t mass = content[to] - content[from];
+            if (mass == 0)
+                continue;
+            ++occupied;
+            centres.push_back(double(weighted[to] - weighted[from]) / double(mass) - double(from));
+        }
+        // How far the content's centre wanders from cell to cell, the most
+        // unusual tenth of the cells aside (a font's '_' and '^').
+        double spread = 0;
+        if (centres.size() >= 2) {
+            std::sort(centres.begin(), centres.end());
+            const std::size_t aside = centres.size() / 20;
+            spread = centres[centres.size() - 1 - aside] - centres[aside];
+        }
+        if (occupied < 2 || 2 * occupied < cells)
+            continue;
+        candidates.push_back({period, phase, occupied, cells, phaseCut, spread});
+    }
+    if (candidates.empty())
+        return {};
+    // A grid puts content in nearly every cell and cuts next to nothing: of
+    // the periods that fill their cells nearly as well as the best and cut
+    // nearly as little as the cleanest, the one with the most cells holding
+    // content, then the one that explains the side (no pixels left over, or
+    // as many after the last cell as before the first), then the one that
+    // places the content most alike in its cells, then the larger.
+    double fullest = 0, cleanest = mostCutShare;
+    for (const Candidate& c : candidates)
+        fullest = std::max(fullest, c.filled());
+    for (const Candidate& c : candidates)
+        if (c.filled() >= fullest - fillSlack)
+            cleanest = std::min(cleanest, c.cut);
+    const auto fits = [&](const Candidate& c) {
+        // As wide a margin after the last cell as before the first, or
+        // tighter cells inside the content's extent that leave such margins
+        // (the last cell lacking its gap), and not as centred sprites would.
+        if ((side - c.phase) % c.period == c.phase)
+            return true;
+        const Axis tight = tightCells(p, c.period, c.phase);
+        return tight.gap > 0 && side - (tight.offset + tight.count * c.period - tight.gap) == tight.offset &&
+               !looksCentred(tight);
+    };
+    const Candidate* best = nullptr;
+    for (const Candidate& c : candidates) {
+        if (c.filled() < fullest - fillSlack || c.cut > cleanest + cleanSlack)
+            continue;
+        const auto rank = [&](const Candidate& x) { return std::tuple(x.regular(), x.occupied, -x.spread); };
+        if (!best || rank(c) > rank(*best))
+            best = &c;
+    }
+    // Placements a pixel or two apart are alike: of those, one that explains
+    // the side, then cells from the corner.
+    const Candidate* simplest = best;
+    for (const Candidate& c : candidates) {
+        if (c.filled() < fullest - fillSlack || c.cut > cleanest + cleanSlack ||
+            c.regular() != best->regular() || c.occupied != best->occupied ||
+            c.spread > best->spread + std::max(1.0, double(c.period) / 32))
+            continue;
+        if (std::tuple(fits(c), c.phase == 0, -c.spread) >
+            std::tuple(fits(*simplest), simplest->phase == 0, -simplest->spread))
+            simplest = &c;
+    }
+    best = simplest;
+    // Cells from the corner that tile the side exactly are what an author
+    // draws; they win over a placement a few pixels more alike that does not
+    // explain the side, or a pixel more alike that does.
+    const Candidate* exact = nullptr;
+    const bool explained = fits(*best);
+    for (const Candidate& c : candidates) {
+        const double slack =
+            explained ? std::max(1.0, double(c.period) / 32) : std::max(3.0, double(c.period) / 8);
+        if (c.phase == 0 && side % c.period == 0 && c.regular() == best->regular() &&
+            c.occupied == best->occupied && c.filled() >= fullest - fillSlack &&
+            c.cut <= cleanest + cleanSlack && c.spread <= best->spread + slack &&
+            (!exact || c.spread < exact->spread))
+            exact = &c;
+    }
+    if (exact)
+        best = exact;
+
+    // The cells a candidate gives: whole cells of its period, or the tighter
+    // cells inside the content's extent where those explain the sheet better.
+    const auto finish = [&](const Candidate* best) {
+        // How much of the content stands at the edges of its extent within the
+        // cells: much where tiles fill their cells, little where sprites of
+        // different sizes float in them.
+        const std::int64_t period = best->period;
+        const std::int64_t cells = (side - best->phase + period - 1) / period;
+        const Axis tight = tightCells(p, period, best->phase);
+        const std::int64_t from = tight.offset - best->phase, to = from + tight.cell;
+        std::uint64_t atEdges = 0, inside = 0;
+        for (std::int64_t c = 0; c < cells; ++c) {
+            const std::int64_t start = best->phase + c * period;
+            if (start + to > side)
+                continue;
+            atEdges += p.content[std::size_t(start + from)] + p.content[std::size_t(start + to - 1)];
+            inside += content[std::size_t(start + to)] - content[std::size_t(start + from)];
+        }
+        const double edgeShare =
+            inside == 0 ? 0 : double(atEdges) * double(to - from) / (2.0 * double(inside));
+
+        // Cells of the whole period with no gap explain floating sprites as well
+        // as tighter cells with a gap do, and are simpler. The tighter cells win
+        // where whole cells would lose content, and where they leave as wide a
+        // margin after the last cell as before the first, as a sheet drawn with
+        // margins and gaps has, unless that margin is half the gap, as sprites
+        // centred in whole cells also give, and the content does not fill the cells.
+        const std::int64_t tightLeftover = side - (tight.offset + tight.count * period - tight.gap);
+        const std::int64_t wholeCells = (side - best->phase) / period;
+        const std::int64_t wholeEnd = best->phase + wholeCells * period;
+        const bool wholeLoses = content[std::size_t(side)] - content[std::size_t(wholeEnd)] > 0;
+        const bool tightHolds =
+            tight.gap > 0 && tight.count >= 2 && tight.count * period - tight.gap + tight.offset <= side;
+        const bool centred = looksCentred(tight);
+        if (tightHolds &&
+            (wholeLoses || (tightLeftover == tight.offset && (!centred || edgeShare >= leastEdgeShare))))
+            return std::optional<Axis>(tight);
+        if (wholeLoses || wholeCells < 2)
+            return std::optional<Axis>();
+        return std::optional<Axis>(Axis{best->phase, period, 0, wholeCells});
+    };
+
+    // The chosen cells first, then the next candidates by the same order, of
+    // other periods, for a user who asks for another guess.
+    std::vector<Axis> ranked;
+    if (const std::optional<Axis> chosen = finish(best))
+        ranked.push_back(*chosen);
+    // Other guesses are blocks of the chosen cells or their parts, not a
+    // pixel more or less.
+    std::vector<const Candidate*> others;
+    for (const Candidate& c : candidates)
+        if (c.period != best->period && (c.period % best->period == 0 || best->period % c.period == 0) &&
+            c.regular() && c.cut <= mostCutShare)
+            others.push_back(&c);
+    std::sort(others.begin(), others.end(), [](const Candidate* a, const Candidate* b) {
+        return std::tuple(a->occupied, -a->spread) > std::tuple(b->occupied, -b->spread);
+    });
+    for (const Candidate* c : others) {
+        if (ranked.size() >= maxGuessesPerAxis)
+            break;
+        if (const std::optional<Axis> axis = finish(c))
+            ranked.push_back(*axis);
+    }
+    return ranked;
+}
+
+// The extent of the content along an axis, [first, last).
+std::pair<std::int64_t, std::int64_t> extentOf(const Profile& p)
+{
+    std::int64_t first = 0, last = p.side();
+    while (first < last && p.content[std::size_t(first)] == 0)
+        ++first;
+    while (last > first && p.content[std::size_t(last - 1)] == 0)
+        --last;
+    return {first, last};
+}
+
+// Cells that touch: the period, a whole fraction of the side, whose
+// boundaries are seams where the picture changes far more often than between
+// neighbouring pixels anywhere; of the periods that have them, the smallest
+// that does nearly as well as the best, so that whole tiles win over blocks of them.
+std::optional<Axis> touchingAxis(const Profile& p)
+{
+    const std::int64_t side = p.side();
+    if (side < 2 * smallestCell)
+        return std::nullopt;
+    // Content inside equal empty margins is one cell with a margin, not tiles.
+    const auto [first, last] = extentOf(p);
+    if (first > 0 && side - last == first)
+        return std::nullopt;
+    const double anywhere =
+        double(std::accumulate(p.seam.begin() + 1, p.seam.end(), std::uint64_t(0))) / double(side - 1);
+    if (anywhere <= 0)
+        return std::nullopt;
+    // A seam stands out from the changes just before and after it, inside
+    // the tiles on either side.
+    const auto peak = [&](std::int64_t b) {
+        const double before = b > 1 ? p.seam[std::size_t(b - 1)] : p.seam[std::size_t(b)];
+        const double after = b + 1 < side ? p.seam[std::size_t(b + 1)] : p.seam[std::size_t(b)];
+        return (double(p.seam[std::size_t(b)]) - (before + after) / 2) / anywhere;
+    };
+    struct Candidate {
+        std::int64_t period;
+        double ratio;
+    };
+    std::vector<Candidate> candidates;
+    std::vector<double> heights;
+    for (std::int64_t period = smallestCell; period <= std::min(side / 2, largestPeriod); ++period) {
+        if (side % period != 0)
+            continue;
+        // Every boundary stands out, not only every m-th one: where only
+        // those do, the period is a part of a tile.
+        double sum = 0;
+        std::int64_t standing = 0, count = 0;
+        heights.clear();
+        for (std::int64_t b = period; b < side; b += period, ++count) {
+            heights.push_back(peak(b));
+            sum += heights.back();
+            standing += heights.back() > 0;
+        }
+        const double ratio = sum / double(count);
+        bool halves = false;
+        for (std::int64_t m = 2; m <= 8 && count / m >= 3 && !halves; ++m) {
+            double every = 0, rest = 0;
+            std::int64_t everyCount = 0;
+            for (std::int64_t k = 1; k <= count; ++k)
+                if (k % m == 0) {
+                    every += heights[std::size_t(k - 1)];
+                    ++everyCount;
+                } else {
+                    rest += heights[std::size_t(k - 1)];
+                }
+            halves = every / double(everyCount) > 0 &&
+                     rest / double(count - everyCount) < 0.35 * every / double(everyCount);
+        }
+        if (count >= 3 && ratio >= leastSeamPeak && double(standing) >= leastSeamShare * double(count) &&
+            !halves)
+            candidates.push_back({period, ratio});
+    }
+    if (candidates.empty())
+        return std::nullopt;
+    return Axis{0, candidates.front().period, 0, side / candidates.front().period};
+}
+
+// Frames that touch and repeat: the smallest period, a whole fraction of
+// the side, at which the content's profile correlates with itself after a
+// dip (a smooth profile correlates at small lags without repeating).
+std::optional<Axis> repeatedContentAxis(const Profile& p)
+{
+    const std::int64_t side = p.side();
+    double mean = 0;
+    for (std::uint32_t c : p.content)
+        mean += c;
+    mean /= double(side);
+    double variance = 0;
+    for (std::uint32_t c : p.content)
+        variance += (c - mean) * (c - mean);
+    if (variance <= 0)
+        return std::nullopt;
+    double lowestSoFar = 1;
+    for (std::int64_t lag = 1; lag <= std::min(side / 2, largestPeriod); ++lag) {
+        double sum = 0;
+        for (std::int64_t x = 0; x + lag < side; ++x)
+            sum += (p.content[std::size_t(x)] - mean) * (p.content[std::size_t(x + lag)] - mean);
+        const double r = sum / variance * double(side) / double(side - lag);
+        if (lag >= smallestCell && side % lag == 0 && r >= leastCorrelation && lowestSoFar <= r - leastDip)
+            return Axis{0, lag, 0, side / lag};
+        lowestSoFar = std::min(lowestSoFar, r);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// Runs of content separated by empty lines, counting only those of more than
+// a hundredth of the content, so that stray pixels do not count.
+std::int64_t contentRuns(const Profile& p)
+{
+    const std::uint64_t total = std::accumulate(p.content.begin(), p.content.end(), std::uint64_t(0));
+    std::int64_t runs = 0;
+    for (std::size_t i = 0; i < p.content.size();) {
+        if (p.content[i] == 0) {
+            ++i;
+            continue;
+        }
+        std::uint64_t mass = 0;
+        for (; i < p.content.size() && p.content[i] > 0; ++i)
+            mass += p.content[i];
+        runs += mass * 100 > total;
+    }
+    return runs;
+}
+
+// The cells between the drawn lines of a repeating axis: the places within
+// the period where the lines' colour fills most of the line, taken as the
+// gap, the cells starting after them.
+Axis betweenLines(const Profile& p, const Axis& axis)
+{
+    const std::int64_t period = axis.cell + axis.gap, side = p.side();
+    std::vector<std::uint64_t> folded(std::size_t(period), 0);
+    std::vector<std::uint32_t> counted(std::size_t(period), 0);
+    for (std::int64_t x = axis.offset; x < side; ++x) {
+        folded[std::size_t((x - axis.offset) % period)] += p.line[std::size_t(x)];
+        ++counted[std::size_t((x - axis.offset) % period)];
+    }
+    // The line: the run of places that are mostly line colour, one run only.
+    std::int64_t first = -1, last = -1;
+    for (std::int64_t i = 0; i < period; ++i) {
+        const bool line =
+            folded[std::size_t(i)] * 2 > std::uint64_t(counted[std::size_t(i)]) * std::uint64_t(p.length);
+        if (!line)
+            continue;
+        if (first >= 0 && i != last + 1)
+            return axis;
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    // A line is thin beside the cells; a colour that fills them is no line.
+    if (first < 0 || 4 * (last - first + 1) > period)
+        return axis;
+    const std::int64_t gap = last - first + 1;
+    std::int64_t offset = axis.offset + last + 1;
+    if (offset >= period)
+        offset -= period;
+    const std::int64_t count = (side - offset + gap) / period;
+    if (count < 2)
+        return axis;
+    return Axis{offset, period - gap, gap, count};
+}
+
+// The ways an axis repeats, the likeliest first: separated cells, seams
+// between touching tiles, repeating content.
+std::vector<Repeat> repeatingAxes(const Profile& p)
+{
+    std::vector<Repeat> found;
+    for (const Axis& axis : separatedAxes(p))
+        found.push_back({axis, false});
+    // Tiles inside blocks that empty lines separate are seen by their seams.
+    const auto add = [&](const std::optional<Axis>& axis, bool bySeams) {
+        if (axis && std::none_of(found.begin(), found.end(),
+                                 [&](const Repeat& r) { return r.axis.cell == axis->cell; }))
+            found.push_back({*axis, bySeams});
+    };
+    add(touchingAxis(p), true);
+    if (found.empty())
+        add(repeatedContentAxis(p), false);
+    return found;
+}
+
+// An axis along which nothing repeats: one cell of the whole side, or where
+// the other axis has a margin and the content has the same margin on both
+// sides here, the cell inside those margins.
+Axis singleAxis(const Profile& p, const Axis& other)
+{
+    const auto [first, last] = extentOf(p);
+    if (first > 0 && other.gap > 0 && other.offset == first && p.side() - last == first)
+        return Axis{first, last - first, 0, 1};
+    return Axis{0, p.side(), 0, 1};
+}
+
+// `axis`, cells of the whole period, as the tight cells of `other` where the
+// period is the same and their margins and gaps here hold next to no content.
+Axis sameSpacing(const Profile& p, const Axis& axis, const Axis& other)
+{
+    const std::int64_t period = other.cell + other.gap, side = p.side();
+    if (axis.gap != 0 || axis.cell != period || axis.count < 2)
+        return axis;
+    const Axis tight{other.offset, other.cell, other.gap, (side - other.offset + other.gap) / period};
+    if (tight.count < 2)
+        return axis;
+    std::uint64_t total = 0, outside = 0;
+    for (std::int64_t x = 0; x < side; ++x) {
+        total += p.content[std::size_t(x)];
+        const std::int64_t within = x - tight.offset;
+        const bool inCell = within >= 0 && within / period < tight.count && within % period < tight.cell;
+        outside += inCell ? 0 : p.content[std::size_t(x)];
+    }
+    return outside * 100 <= total * mostSpilledPercent ? tight : axis;
+}
+
+} // namespace tessarine::grid_finding

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "frame_export/grid_profiles.h"
+
+#include <cstdint>
+#include <vector>
+
+// How one axis of a sheet divides into cells, read from its profile.
+namespace tessarine::grid_finding {
+
+// The cells along one axis: the first one's start, their side, the gap and
+// how many whole cells there are.
+struct Axis {
+    std::int64_t offset = 0;
+    std::int64_t cell = 0;
+    std::int64_t gap = 0;
+    std::int64_t count = 1;
+    bool repeats() const { return count > 1; }
+};
+
+// How an axis repeats, with the kind of evidence found: separated cells,
+// seams between touching tiles, or repeating content.
+struct Repeat {
+    Axis axis;
+    bool bySeams = false;
+};
+
+// The ways an axis repeats, the likeliest first: separated cells (and blocks
+// or parts of them), seams between touching tiles, repeating content.
+std::vector<Repeat> repeatingAxes(const Profile& p);
+
+// The cells between the drawn lines of a repeating axis.
+Axis betweenLines(const Profile& p, const Axis& axis);
+
+// An axis along which nothing repeats: one cell of the whole side, or the
+// cell inside equal margins where `other` has that margin.
+Axis singleAxis(const Profile& p, const Axis& other);
+
+// `axis`, cells of the whole period, as the tight cells of `other` where the
+// period is the same and their margins and gaps here hold next to no content.
+Axis sameSpacing(const Profile& p, const Axis& axis, const Axis& other);
+
+// Runs of content separated by empty lines, stray pixels aside.
+std::int64_t contentRuns(const Profile& p);
+
+} // namespace tessarine::grid_finding

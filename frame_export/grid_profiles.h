@@ -1,0 +1,102 @@
+#pragma once
+
+#include "frame_export/sheet_keys.h"
+#include "graphics/bitmap.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// What finding the grid reads off a sheet: per column and per row, where
+// content lies, where a boundary would cut through it and where neighbouring
+// pixels differ, for the backgrounds a sheet can have.
+namespace tessarine::grid_finding {
+
+// Drawn grid lines of one colour are at least this many each way.
+constexpr std::uint64_t leastGridLines = 2;
+
+// What the pixels say about one axis, a value per column (or row) across
+// the other axis: content pixels, pixels whose neighbour before them is
+// content too (so that a cell boundary there would cut), and pixels whose
+// colour differs from that neighbour's.
+struct Profile {
+    std::vector<std::uint32_t> content;
+    std::vector<std::uint32_t> cut;  // [b]: between b - 1 and b
+    std::vector<std::uint32_t> line; // pixels of the grid lines' colour, where lines count as empty
+    std::vector<std::uint32_t> seam; // [b]: between b - 1 and b
+    std::int64_t length = 0;         // pixels across the other axis
+
+    std::int64_t side() const { return std::int64_t(content.size()); }
+};
+
+// The colours that count as empty: a background and, where the sheet has
+// them, the colour of drawn grid lines.
+struct Empties {
+    std::array<SheetKeys::Key, 2> keys{};
+    int count = 0;
+    bool operator()(SheetKeys::Key key) const { return key == keys[0] || (count > 1 && key == keys[1]); }
+    bool operator==(const Empties& other) const
+    {
+        return count == other.count && keys[0] == other.keys[0] && (count < 2 || keys[1] == other.keys[1]);
+    }
+};
+
+// Where content lies across a row and down the columns for one background,
+// gathered a row at a time.
+struct ProfilePair {
+    Profile columns, rows;
+    std::vector<std::uint32_t> filled, filledAbove;
+    std::uint64_t empty = 0; // pixels of the background
+
+    ProfilePair(std::size_t width, std::size_t height) : filled(width, 0), filledAbove(width, 0)
+    {
+        columns.content.assign(width, 0);
+        columns.cut.assign(width, 0);
+        columns.line.assign(width, 0);
+        columns.length = std::int64_t(height);
+        rows.content.assign(height, 0);
+        rows.cut.assign(height, 0);
+        rows.line.assign(height, 0);
+        rows.length = std::int64_t(width);
+    }
+    // Plain loops over whole rows, which the compiler runs many pixels at a time.
+    void add(std::size_t y, const SheetKeys::Key* keys, SheetKeys::Key background)
+    {
+        const std::size_t width = filled.size();
+        std::uint32_t content = 0, cut = 0;
+        for (std::size_t x = 0; x < width; ++x)
+            filled[x] = keys[x] != background ? 1 : 0;
+        for (std::size_t x = 0; x < width; ++x) {
+            content += filled[x];
+            cut += filled[x] & filledAbove[x];
+            columns.content[x] += filled[x];
+        }
+        for (std::size_t x = 1; x < width; ++x)
+            columns.cut[x] += filled[x] & filled[x - 1];
+        rows.content[y] = content;
+        rows.cut[y] = y > 0 ? cut : 0;
+        empty += width - content;
+        std::swap(filled, filledAbove);
+    }
+};
+
+// What one look over the sheet finds: the seams of both axes, the
+// candidates for its background, and the profiles of the first two (the
+// transparent pixels and the colour most of the edge holds).
+struct Survey {
+    std::vector<std::uint32_t> columnSeam, rowSeam;
+    std::vector<Empties> candidates;
+    std::vector<std::pair<Empties, ProfilePair>> profiled;
+};
+
+Survey survey(const Bitmap& sheet, const SheetKeys& keys);
+
+// The content profiles of both axes for the colours in `empty`.
+void profile(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty, Profile& columns,
+             Profile& rows);
+
+// Sums of a profile from its start, so that any stretch's sum is one subtraction.
+std::vector<std::uint64_t> prefixSums(const std::vector<std::uint32_t>& values);
+
+} // namespace tessarine::grid_finding

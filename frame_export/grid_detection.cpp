@@ -23,8 +23,9 @@ constexpr std::int64_t maxCellAspect = 4;
 constexpr std::size_t maxGuesses = 4;
 
 // Whether the content is one sprite: at least a fiftieth of the picture is
-// background, and one connected piece holds nine tenths of the content (the
-// rest stray pixels or small parts, such as a shadow).
+// background, at most a quarter of the sheet's edge is content, and one
+// connected piece holds nine tenths of the content (the rest stray pixels or
+// small parts, such as a shadow).
 bool isOneSprite(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty)
 {
     const std::size_t width = std::size_t(sheet.width()), height = std::size_t(sheet.height());
@@ -39,6 +40,17 @@ bool isOneSprite(const Bitmap& sheet, const SheetKeys& keys, const Empties& empt
         }
     }
     if (content * 50 > std::uint64_t(width) * height * 49)
+        return false;
+    // A sprite meets the sheet's edge here and there (its feet, a tip); a
+    // block of tiles lines it.
+    std::uint64_t border = 0, atBorder = 0;
+    for (std::size_t y = 0; y < height; ++y)
+        for (std::size_t x = 0; x < width; ++x)
+            if (y == 0 || y + 1 == height || x == 0 || x + 1 == width) {
+                ++border;
+                atBorder += mask[y * width + x];
+            }
+    if (atBorder * 4 > border)
         return false;
     std::uint64_t largest = 0;
     std::vector<std::size_t> stack;

@@ -339,7 +339,7 @@ std::vector<Axis> separatedAxes(const Profile& p)
     std::vector<const Candidate*> others;
     for (const Candidate& c : candidates)
         if (c.period != best->period && (c.period % best->period == 0 || best->period % c.period == 0) &&
-            c.regular() && c.cut <= mostCutShare)
+            c.regular() && c.cut <= mostCutShare && c.filled() >= fullest - fillSlack)
             others.push_back(&c);
     std::sort(others.begin(), others.end(), [](const Candidate* a, const Candidate* b) {
         return std::tuple(a->occupied, -a->spread) > std::tuple(b->occupied, -b->spread);

@@ -48,6 +48,22 @@ QString writeLaidOutSheet(const QDir& dir)
     return path;
 }
 
+// A strip of eight 32 x 32 frames, each a square sprite in the middle of its cell.
+QString writeStripSheet(const QDir& dir)
+{
+    tessarine::Bitmap sheet(8 * 32, 32,
+                            tessarine::PixelFormat::masked(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000));
+    for (int k = 0; k < 8; ++k)
+        for (int y = 6; y < 26; ++y)
+            for (int x = k * 32 + 6; x < k * 32 + 26; ++x)
+                sheet.setPixel(x, y, 0xFF000000u | std::uint32_t(k * 30) << 16 | std::uint32_t(y * 8));
+    const QString path = dir.filePath(QStringLiteral("strip.bmp"));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    tessarine::writeBmp(sheet, fd);
+    ::close(fd);
+    return path;
+}
+
 } // namespace
 
 class SheetViewTest : public QObject {
@@ -231,7 +247,7 @@ class SheetViewTest : public QObject {
     // last comes the first again, and the user's own edit starts afresh.
     void detectAgainProposesTheNextGuess()
     {
-        h.open(writeLaidOutSheet(h.dir()));
+        h.open(writeStripSheet(h.dir()));
         SheetView* view = openView();
         const std::vector<tessarine::FoundGrid> guesses = tessarine::detectGrids(h.form->sourceBitmap());
         QVERIFY(guesses.size() >= 2);
@@ -242,6 +258,8 @@ class SheetViewTest : public QObject {
         QCOMPARE(view->frameWidth->value(), int(guesses[1].frameWidth));
         QCOMPARE(view->frameHeight->value(), int(guesses[1].frameHeight));
         QCOMPARE(view->offsetX->value(), int(guesses[1].layout.offsetX));
+        QTest::qWait(50);
+        view->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/sheet-view-guess-2.png"));
         for (std::size_t k = 2; k <= guesses.size(); ++k)
             view->detect->click();
         QVERIFY(view->status->text().startsWith(QStringLiteral("Guess 1 of ")));

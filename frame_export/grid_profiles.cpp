@@ -30,7 +30,6 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     std::vector<SheetKeys::Key> middleOfColumns(width);
     std::unordered_map<SheetKeys::Key, std::uint64_t> edge, sampled, lines, columnLines;
     std::vector<SheetKeys::Key> row(width), above(width);
-    std::vector<std::uint32_t> differs(width);
     // The outermost rows and columns, each pixel once, before the look.
     for (const std::size_t y : {std::size_t(0), height - 1}) {
         keys.read(std::int32_t(y), row.data());
@@ -49,19 +48,22 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     const bool mayBeClear = keys.canBeTransparent() && keys.transparentKey() != edgeColour;
     for (std::size_t y = 0; y < height; ++y) {
         keys.read(std::int32_t(y), row.data());
+        // Plain loops over local pointers, which the compiler runs many pixels at once.
+        const SheetKeys::Key* here = row.data();
+        const SheetKeys::Key* up = above.data();
+        std::uint32_t* seams = s.columnSeam.data();
+        std::uint32_t* same = sameDown.data();
         std::uint32_t changesAcross = 0, changesDown = 0;
-        for (std::size_t x = 1; x < width; ++x)
-            differs[x] = row[x] != row[x - 1] ? 1 : 0;
         for (std::size_t x = 1; x < width; ++x) {
-            changesAcross += differs[x];
-            s.columnSeam[x] += differs[x];
+            const std::uint32_t differs = here[x] != here[x - 1] ? 1 : 0;
+            changesAcross += differs;
+            seams[x] += differs;
         }
         if (y > 0) {
-            for (std::size_t x = 0; x < width; ++x)
-                differs[x] = row[x] != above[x] ? 1 : 0;
             for (std::size_t x = 0; x < width; ++x) {
-                changesDown += differs[x];
-                sameDown[x] += 1 - differs[x];
+                const std::uint32_t differs = here[x] != up[x] ? 1 : 0;
+                changesDown += differs;
+                same[x] += 1 - differs;
             }
             s.rowSeam[y] = changesDown;
         }

@@ -64,19 +64,23 @@ struct ProfilePair {
     void add(std::size_t y, const SheetKeys::Key* keys, SheetKeys::Key background)
     {
         const std::size_t width = filled.size();
-        std::uint32_t content = 0, cut = 0;
-        for (std::size_t x = 0; x < width; ++x)
-            filled[x] = keys[x] != background ? 1 : 0;
+        std::uint32_t* now = filled.data();
+        const std::uint32_t* before = filledAbove.data();
+        std::uint32_t* content = columns.content.data();
+        std::uint32_t* cuts = columns.cut.data();
+        std::uint32_t inRow = 0, cutDown = 0;
         for (std::size_t x = 0; x < width; ++x) {
-            content += filled[x];
-            cut += filled[x] & filledAbove[x];
-            columns.content[x] += filled[x];
+            const std::uint32_t f = keys[x] != background ? 1 : 0;
+            now[x] = f;
+            inRow += f;
+            cutDown += f & before[x];
+            content[x] += f;
         }
         for (std::size_t x = 1; x < width; ++x)
-            columns.cut[x] += filled[x] & filled[x - 1];
-        rows.content[y] = content;
-        rows.cut[y] = y > 0 ? cut : 0;
-        empty += width - content;
+            cuts[x] += now[x] & now[x - 1];
+        rows.content[y] = inRow;
+        rows.cut[y] = y > 0 ? cutDown : 0;
+        empty += width - inRow;
         std::swap(filled, filledAbove);
     }
 };

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <type_traits>
 
 namespace tessarine {
 namespace {
@@ -69,25 +68,6 @@ std::uint32_t countPacked(const std::uint8_t* row, std::int32_t width, std::uint
     return count;
 }
 
-// Calls `f` with the pixel size of 8 bits or more as a compile-time constant.
-template <class F> auto withPixelBits(int bpp, F f)
-{
-    switch (bpp) {
-    case 8:
-        return f(std::integral_constant<int, 8>{});
-    case 16:
-        return f(std::integral_constant<int, 16>{});
-    case 24:
-        return f(std::integral_constant<int, 24>{});
-    case 32:
-        return f(std::integral_constant<int, 32>{});
-    case 48:
-        return f(std::integral_constant<int, 48>{});
-    default:
-        return f(std::integral_constant<int, 64>{});
-    }
-}
-
 Rgb rgbOf(const ColourEntry& entry)
 {
     return {entry.red, entry.green, entry.blue};
@@ -96,25 +76,6 @@ Rgb rgbOf(const ColourEntry& entry)
 bool isGrey(const Rgb& colour)
 {
     return colour.red == colour.green && colour.green == colour.blue;
-}
-
-// The stored value of a PNG pixel whose colour samples are those given (8 or
-// 16 bits each); alpha samples stay 0.
-std::uint64_t pngPixelValue(const PixelFormat& format, const std::array<std::uint16_t, 3>& samples)
-{
-    Bitmap one(1, 1, format);
-    std::uint8_t* p = one.row(0);
-    const int colours = format.samples == Samples::grey || format.samples == Samples::greyAlpha ? 1 : 3;
-    for (int i = 0; i < colours; ++i) {
-        const std::uint16_t v = samples[std::size_t(i)];
-        if (format.bitDepth() == 16) {
-            p[2 * i] = std::uint8_t(v >> 8);
-            p[2 * i + 1] = std::uint8_t(v);
-        } else {
-            p[i] = std::uint8_t(v);
-        }
-    }
-    return one.pixel(0, 0);
 }
 
 } // namespace

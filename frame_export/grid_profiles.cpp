@@ -45,6 +45,7 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     }
     const SheetKeys::Key edgeColour = commonest(edge);
     ProfilePair clear(width, height), edged(width, height);
+    const Empties clearEmpty{{keys.transparentKey(), 0}, 1}, edgeEmpty{{edgeColour, 0}, 1};
     const bool mayBeClear = keys.canBeTransparent() && keys.transparentKey() != edgeColour;
     for (std::size_t y = 0; y < height; ++y) {
         keys.read(std::int32_t(y), row.data());
@@ -67,9 +68,9 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
             }
             s.rowSeam[y] = changesDown;
         }
-        edged.add(y, row.data(), edgeColour);
+        edged.add(y, row.data(), edgeEmpty);
         if (mayBeClear)
-            clear.add(y, row.data(), keys.transparentKey());
+            clear.add(y, row.data(), clearEmpty);
         // Every eighth pixel of every eighth row for the commonest colour.
         if (y % 8 == 0)
             for (std::size_t x = 0; x < width; x += 8)
@@ -96,8 +97,8 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     if (transparent)
         add({{edgeColour, 0}, 1});
     if (mayBeClear && transparent)
-        s.profiled.emplace_back(Empties{{keys.transparentKey(), 0}, 1}, std::move(clear));
-    s.profiled.emplace_back(Empties{{edgeColour, 0}, 1}, std::move(edged));
+        s.profiled.emplace_back(clearEmpty, std::move(clear));
+    s.profiled.emplace_back(edgeEmpty, std::move(edged));
     // Lines of a colour of their own, drawn between the cells: a grid has
     // several of them (a ground line under one row of sprites is no grid),
     // and the colour is mostly in them.
@@ -118,42 +119,60 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     return s;
 }
 
+void ProfilePair::add(std::size_t y, const SheetKeys::Key* keys, const Empties& emptyColours)
+{
+    const std::size_t width = filled.size();
+    std::uint32_t* now = filled.data();
+    const std::uint32_t* before = filledAbove.data();
+    std::uint32_t* content = columns.content.data();
+    std::uint32_t* cuts = columns.cut.data();
+    std::uint32_t inRow = 0, cutDown = 0;
+    if (emptyColours.count == 1) {
+        // One plain loop over local pointers for the usual single background,
+        // which the compiler runs many pixels at once.
+        const SheetKeys::Key background = emptyColours.keys[0];
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint32_t f = keys[x] != background ? 1 : 0;
+            now[x] = f;
+            inRow += f;
+            cutDown += f & before[x];
+            content[x] += f;
+        }
+    } else {
+        std::uint32_t inLine = 0;
+        for (std::size_t x = 0; x < width; ++x) {
+            now[x] = emptyColours(keys[x]) ? 0 : 1;
+            const std::uint32_t line = keys[x] == emptyColours.keys[1] ? 1 : 0;
+            columns.line[x] += line;
+            inLine += line;
+        }
+        rows.line[y] = inLine;
+        for (std::size_t x = 0; x < width; ++x) {
+            inRow += now[x];
+            cutDown += now[x] & before[x];
+            content[x] += now[x];
+        }
+    }
+    for (std::size_t x = 1; x < width; ++x)
+        cuts[x] += now[x] & now[x - 1];
+    rows.content[y] = inRow;
+    rows.cut[y] = y > 0 ? cutDown : 0;
+    empty += width - inRow;
+    std::swap(filled, filledAbove);
+}
+
 void profile(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty, Profile& columns,
              Profile& rows)
 {
     const auto width = std::size_t(sheet.width()), height = std::size_t(sheet.height());
-    columns.content.assign(width, 0);
-    columns.cut.assign(width, 0);
-    columns.line.assign(width, 0);
-    columns.length = std::int64_t(height);
-    rows.content.assign(height, 0);
-    rows.cut.assign(height, 0);
-    rows.line.assign(height, 0);
-    rows.length = std::int64_t(width);
-    const bool lines = empty.count > 1;
+    ProfilePair pair(width, height);
     std::vector<SheetKeys::Key> row(width);
-    std::vector<std::uint8_t> filled(width), filledAbove(width, 0);
     for (std::size_t y = 0; y < height; ++y) {
         keys.read(std::int32_t(y), row.data());
-        std::uint32_t content = 0, cut = 0, line = 0;
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::uint8_t f = empty(row[x]) ? 0 : 1;
-            if (lines && row[x] == empty.keys[1]) {
-                ++columns.line[x];
-                ++line;
-            }
-            filled[x] = f;
-            content += f;
-            columns.content[x] += f;
-            cut += f & filledAbove[x];
-            if (x > 0)
-                columns.cut[x] += f & filled[x - 1];
-        }
-        rows.content[y] = content;
-        rows.cut[y] = y > 0 ? cut : 0;
-        rows.line[y] = line;
-        std::swap(filled, filledAbove);
+        pair.add(y, row.data(), empty);
     }
+    columns = std::move(pair.columns);
+    rows = std::move(pair.rows);
 }
 
 // Sums of a profile from its start, so that any stretch's sum is one subtraction.

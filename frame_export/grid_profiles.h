@@ -42,8 +42,8 @@ struct Empties {
     }
 };
 
-// Where content lies across a row and down the columns for one background,
-// gathered a row at a time.
+// Where content lies across the rows and down the columns for one set of
+// empty colours, gathered a row at a time.
 struct ProfilePair {
     Profile columns, rows;
     std::vector<std::uint32_t> filled, filledAbove;
@@ -60,29 +60,8 @@ struct ProfilePair {
         rows.line.assign(height, 0);
         rows.length = std::int64_t(width);
     }
-    // Plain loops over whole rows, which the compiler runs many pixels at a time.
-    void add(std::size_t y, const SheetKeys::Key* keys, SheetKeys::Key background)
-    {
-        const std::size_t width = filled.size();
-        std::uint32_t* now = filled.data();
-        const std::uint32_t* before = filledAbove.data();
-        std::uint32_t* content = columns.content.data();
-        std::uint32_t* cuts = columns.cut.data();
-        std::uint32_t inRow = 0, cutDown = 0;
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::uint32_t f = keys[x] != background ? 1 : 0;
-            now[x] = f;
-            inRow += f;
-            cutDown += f & before[x];
-            content[x] += f;
-        }
-        for (std::size_t x = 1; x < width; ++x)
-            cuts[x] += now[x] & now[x - 1];
-        rows.content[y] = inRow;
-        rows.cut[y] = y > 0 ? cutDown : 0;
-        empty += width - inRow;
-        std::swap(filled, filledAbove);
-    }
+    // Adds row y: its pixels' keys, and the colours that count as empty.
+    void add(std::size_t y, const SheetKeys::Key* keys, const Empties& empty);
 };
 
 // What one look over the sheet finds: the seams of both axes, the

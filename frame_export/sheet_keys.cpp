@@ -2,53 +2,9 @@
 
 #include "graphics/pixel_bits.h"
 
-#include <array>
 #include <cstring>
-#include <type_traits>
 
 namespace tessarine {
-namespace {
-
-// The stored value of a PNG pixel whose colour samples are those given; the
-// alpha sample, where there is one, stays 0.
-std::uint64_t pngValue(const PixelFormat& format, const std::array<std::uint16_t, 3>& samples)
-{
-    Bitmap one(1, 1, format);
-    std::uint8_t* p = one.row(0);
-    const bool grey = format.samples == Samples::grey || format.samples == Samples::greyAlpha;
-    if (format.bitDepth() < 8)
-        return samples[0];
-    for (int i = 0; i < (grey ? 1 : 3); ++i) {
-        const std::uint16_t v = samples[std::size_t(i)];
-        if (format.bitDepth() == 16) {
-            p[2 * i] = std::uint8_t(v >> 8);
-            p[2 * i + 1] = std::uint8_t(v);
-        } else {
-            p[i] = std::uint8_t(v);
-        }
-    }
-    return one.pixel(0, 0);
-}
-
-template <class F> void withPixelBits(int bpp, F f)
-{
-    switch (bpp) {
-    case 8:
-        return f(std::integral_constant<int, 8>{});
-    case 16:
-        return f(std::integral_constant<int, 16>{});
-    case 24:
-        return f(std::integral_constant<int, 24>{});
-    case 32:
-        return f(std::integral_constant<int, 32>{});
-    case 48:
-        return f(std::integral_constant<int, 48>{});
-    default:
-        return f(std::integral_constant<int, 64>{});
-    }
-}
-
-} // namespace
 
 SheetKeys::SheetKeys(const Bitmap& sheet) : m_sheet(sheet)
 {
@@ -89,7 +45,7 @@ SheetKeys::SheetKeys(const Bitmap& sheet) : m_sheet(sheet)
     }
     if (const auto& chunks = sheet.pngChunks(); chunks && chunks->transparentColour) {
         m_canBeTransparent = true;
-        m_transparent = narrowed(pngValue(f, *chunks->transparentColour), f.bitsPerPixel);
+        m_transparent = narrowed(pngPixelValue(f, *chunks->transparentColour), f.bitsPerPixel);
     }
 }
 

@@ -61,6 +61,25 @@ PixelFormat PixelFormat::masked(int bitsPerPixel, std::uint32_t red, std::uint32
     return PixelFormat{bitsPerPixel, red, green, blue, alpha};
 }
 
+std::uint64_t pngPixelValue(const PixelFormat& format, const std::array<std::uint16_t, 3>& samples)
+{
+    if (format.bitDepth() < 8)
+        return samples[0];
+    Bitmap one(1, 1, format);
+    std::uint8_t* p = one.row(0);
+    const int colours = format.samples == Samples::grey || format.samples == Samples::greyAlpha ? 1 : 3;
+    for (int i = 0; i < colours; ++i) {
+        const std::uint16_t v = samples[std::size_t(i)];
+        if (format.bitDepth() == 16) {
+            p[2 * i] = std::uint8_t(v >> 8);
+            p[2 * i + 1] = std::uint8_t(v);
+        } else {
+            p[i] = std::uint8_t(v);
+        }
+    }
+    return one.pixel(0, 0);
+}
+
 std::size_t Bitmap::strideFor(std::int32_t width, int bitsPerPixel)
 {
     return (std::size_t(width) * std::size_t(bitsPerPixel) + 31) / 32 * 4;

@@ -79,6 +79,11 @@ struct PngChunks {
     std::optional<Density> density; // pHYs
 };
 
+// The stored value (as Bitmap::pixel reads it) of a pixel of a PNG sample
+// layout whose colour samples are those given, grey in [0]; an alpha sample
+// stays 0.
+std::uint64_t pngPixelValue(const PixelFormat& format, const std::array<std::uint16_t, 3>& samples);
+
 // Which way a picture's rows follow one another in memory.
 enum class RowOrder { topDown, bottomUp };
 

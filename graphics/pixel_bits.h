@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace tessarine {
 
@@ -46,6 +47,26 @@ inline void storePixel(std::uint8_t* row, int bitsPerPixel, std::int32_t x, std:
     const int bytes = bitsPerPixel / 8;
     for (int i = 0; i < bytes; ++i)
         row[std::size_t(x) * std::size_t(bytes) + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+}
+
+// Calls `f` with a pixel size of 8 bits or more as a compile-time constant,
+// so that a row's loop is compiled for each size.
+template <class F> auto withPixelBits(int bitsPerPixel, F f)
+{
+    switch (bitsPerPixel) {
+    case 8:
+        return f(std::integral_constant<int, 8>{});
+    case 16:
+        return f(std::integral_constant<int, 16>{});
+    case 24:
+        return f(std::integral_constant<int, 24>{});
+    case 32:
+        return f(std::integral_constant<int, 32>{});
+    case 48:
+        return f(std::integral_constant<int, 48>{});
+    default:
+        return f(std::integral_constant<int, 64>{});
+    }
 }
 
 } // namespace tessarine

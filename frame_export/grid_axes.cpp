@@ -14,6 +14,12 @@ namespace {
 // this for frames that repeat (a larger one is the whole side).
 constexpr std::int64_t smallestCell = 4;
 constexpr std::int64_t largestPeriod = 1024;
+// Touching tiles below this many pixels are not told apart from a texture's
+// own grain, dithering or the steps of a diagonal edge.
+constexpr std::int64_t smallestTile = 8;
+// Separated cells are blocks of touching tiles when they hold at least this
+// many tiles along the axis; a sprite of two halves is no block.
+constexpr std::int64_t leastTilesInBlock = 3;
 // A boundary between cells cuts through content at most this share as often
 // as a boundary anywhere does: a few glyphs of a font may touch, a sprite's
 // middle may not.
@@ -32,10 +38,18 @@ constexpr double mostSpread = 0.5;
 // Content a grid may leave in its margins and past its last cell, as a share
 // of all the content.
 constexpr double mostLostContent = 0.01;
-// Where cells touch, the picture must change at their boundaries this much
-// more often than between neighbouring pixels anywhere, and at most of them.
-constexpr double leastSeamPeak = 0.3;
+// Where cells touch, their boundaries' excess of change must be this many
+// times as large as chance gives (in standard deviations of the sum); a period
+// is a tile's within this share of the best; and the boundaries between
+// every m-th must change at least this share as much as those, or the period
+// is a part of a tile.
+constexpr double leastSeamScore = 3;
+constexpr double nearlyBestSeams = 0.5;
+constexpr double leastPartSeam = 0.2;
+// Tiles inside separated blocks are told by seams at most of their
+// boundaries, and by twice the evidence that tiles alone need.
 constexpr double leastSeamShare = 0.6;
+constexpr double leastBlockSeamScore = 2 * leastSeamScore;
 // Where frames touch and repeat alike, the content's profile must repeat this
 // well after falling by this much.
 constexpr double leastCorrelation = 0.5;
@@ -364,52 +378,64 @@ std::pair<std::int64_t, std::int64_t> extentOf(const Profile& p)
     return {first, last};
 }
 
-// Cells that touch: the period, a whole fraction of the side, whose
-// boundaries are seams where the picture changes far more often than between
-// neighbouring pixels anywhere; of the periods that have them, the smallest
-// that does nearly as well as the best, so that whole tiles win over blocks of them.
-std::optional<Axis> touchingAxis(const Profile& p)
+// Cells that touch: the period whose boundaries are seams, where the colours
+// change far more than just before and after them. Each boundary's excess is
+// weighed against how much such excesses vary anywhere, and the periods
+// compared by how unlikely their boundaries' sum is by chance, which favours
+// the period with the most seams; of the periods that do well, the smallest,
+// so that whole tiles win over blocks of them. The side is a whole number of
+// tiles.
+// Touching tiles, and the share of their boundaries that stand out at all.
+struct Seams {
+    Axis axis;
+    double score = 0, standing = 0;
+};
+
+std::optional<Seams> touchingAxis(const Profile& p)
 {
     const std::int64_t side = p.side();
-    if (side < 2 * smallestCell)
+    if (side < 3 * smallestTile)
         return std::nullopt;
-    // Content inside equal empty margins is one cell with a margin, not tiles.
+    // Content inside equal empty margins is one cell with a margin, not
+    // tiles, unless the margins are whole empty tiles.
     const auto [first, last] = extentOf(p);
-    if (first > 0 && side - last == first)
+    const bool margined = first > 0 && side - last == first;
+    std::vector<double> excess(std::size_t(side), 0);
+    double sum = 0, squares = 0;
+    for (std::int64_t b = 1; b < side; ++b) {
+        const double before = b > 1 ? p.seam[std::size_t(b - 1)] : p.seam[std::size_t(b + 1)];
+        const double after = b + 1 < side ? p.seam[std::size_t(b + 1)] : before;
+        excess[std::size_t(b)] = double(p.seam[std::size_t(b)]) - (before + after) / 2;
+        sum += excess[std::size_t(b)];
+        squares += excess[std::size_t(b)] * excess[std::size_t(b)];
+    }
+    const double mean = sum / double(side - 1);
+    const double deviation = std::sqrt(std::max(0.0, squares / double(side - 1) - mean * mean));
+    if (deviation <= 0)
         return std::nullopt;
-    const double anywhere =
-        double(std::accumulate(p.seam.begin() + 1, p.seam.end(), std::uint64_t(0))) / double(side - 1);
-    if (anywhere <= 0)
-        return std::nullopt;
-    // A seam stands out from the changes just before and after it, inside
-    // the tiles on either side.
-    const auto peak = [&](std::int64_t b) {
-        const double before = b > 1 ? p.seam[std::size_t(b - 1)] : p.seam[std::size_t(b)];
-        const double after = b + 1 < side ? p.seam[std::size_t(b + 1)] : p.seam[std::size_t(b)];
-        return (double(p.seam[std::size_t(b)]) - (before + after) / 2) / anywhere;
-    };
     struct Candidate {
         std::int64_t period;
-        double ratio;
+        double score, standing;
     };
     std::vector<Candidate> candidates;
     std::vector<double> heights;
-    for (std::int64_t period = smallestCell; period <= std::min(side / 2, largestPeriod); ++period) {
-        if (side % period != 0)
+    for (std::int64_t period = smallestTile; period <= std::min(side / 3, largestPeriod); ++period) {
+        if (side % period != 0 || (margined && first % period != 0))
             continue;
+        heights.clear();
+        double total = 0;
+        std::int64_t standing = 0;
+        for (std::int64_t b = period; b < side; b += period) {
+            heights.push_back(excess[std::size_t(b)]);
+            total += heights.back();
+            standing += heights.back() > 0 ? 1 : 0;
+        }
+        const auto count = std::int64_t(heights.size());
+        const double score = total / deviation / std::sqrt(double(count));
         // Every boundary stands out, not only every m-th one: where only
         // those do, the period is a part of a tile.
-        double sum = 0;
-        std::int64_t standing = 0, count = 0;
-        heights.clear();
-        for (std::int64_t b = period; b < side; b += period, ++count) {
-            heights.push_back(peak(b));
-            sum += heights.back();
-            standing += heights.back() > 0;
-        }
-        const double ratio = sum / double(count);
-        bool halves = false;
-        for (std::int64_t m = 2; m <= 8 && count / m >= 3 && !halves; ++m) {
+        bool part = false;
+        for (std::int64_t m = 2; m <= 8 && count / m >= 2 && !part; ++m) {
             double every = 0, rest = 0;
             std::int64_t everyCount = 0;
             for (std::int64_t k = 1; k <= count; ++k)
@@ -419,16 +445,21 @@ std::optional<Axis> touchingAxis(const Profile& p)
                 } else {
                     rest += heights[std::size_t(k - 1)];
                 }
-            halves = every / double(everyCount) > 0 &&
-                     rest / double(count - everyCount) < 0.35 * every / double(everyCount);
+            part =
+                every > 0 && rest / double(count - everyCount) < leastPartSeam * every / double(everyCount);
         }
-        if (count >= 3 && ratio >= leastSeamPeak && double(standing) >= leastSeamShare * double(count) &&
-            !halves)
-            candidates.push_back({period, ratio});
+        if (score >= leastSeamScore && !part)
+            candidates.push_back({period, score, double(standing) / double(count)});
     }
     if (candidates.empty())
         return std::nullopt;
-    return Axis{0, candidates.front().period, 0, side / candidates.front().period};
+    double best = 0;
+    for (const Candidate& c : candidates)
+        best = std::max(best, c.score);
+    for (const Candidate& c : candidates)
+        if (c.score >= nearlyBestSeams * best)
+            return Seams{Axis{0, c.period, 0, side / c.period}, c.score, c.standing};
+    return std::nullopt;
 }
 
 // Frames that touch and repeat: the smallest period, a whole fraction of
@@ -531,9 +562,25 @@ std::vector<Repeat> repeatingAxes(const Profile& p)
                                  [&](const Repeat& r) { return r.axis.cell == axis->cell; }))
             found.push_back({*axis, bySeams});
     };
-    add(touchingAxis(p), true);
-    if (found.empty())
+    const std::optional<Seams> touching = touchingAxis(p);
+    if (!touching) {
+        if (found.empty())
+            add(repeatedContentAxis(p), false);
+        return found;
+    }
+    // Separated blocks of touching tiles, most of whose boundaries are seams:
+    // the tiles are the cells.
+    const Axis& tiles = touching->axis;
+    if (!found.empty() && found.front().axis.gap == 0 && found.front().axis.cell % tiles.cell == 0 &&
+        found.front().axis.cell >= leastTilesInBlock * tiles.cell && touching->score >= leastBlockSeamScore &&
+        touching->standing >= leastSeamShare) {
+        found.insert(found.begin(), Repeat{tiles, true});
+        return found;
+    }
+    // Weak seams alone come after frames whose content repeats.
+    if (found.empty() && touching->score < leastBlockSeamScore)
         add(repeatedContentAxis(p), false);
+    add(tiles, true);
     return found;
 }
 

@@ -18,6 +18,15 @@ template <class Map> typename Map::key_type commonest(const Map& counts)
     return best;
 }
 
+// How far apart two colours of four 8-bit samples look.
+inline std::uint32_t distance(const std::uint8_t* a, const std::uint8_t* b)
+{
+    std::uint32_t sum = 0;
+    for (int i = 0; i < 4; ++i)
+        sum += std::uint32_t(a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
+    return sum;
+}
+
 } // namespace
 
 Survey survey(const Bitmap& sheet, const SheetKeys& keys)
@@ -29,7 +38,7 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     std::vector<std::uint32_t> sameDown(width, 0);
     std::vector<SheetKeys::Key> middleOfColumns(width);
     std::unordered_map<SheetKeys::Key, std::uint64_t> edge, sampled, lines, columnLines;
-    std::vector<SheetKeys::Key> row(width), above(width);
+    std::vector<SheetKeys::Key> row(width), above(width), tone(width), toneAbove(width);
     // The outermost rows and columns, each pixel once, before the look.
     for (const std::size_t y : {std::size_t(0), height - 1}) {
         keys.read(std::int32_t(y), row.data());
@@ -49,22 +58,25 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     const bool mayBeClear = keys.canBeTransparent() && keys.transparentKey() != edgeColour;
     for (std::size_t y = 0; y < height; ++y) {
         keys.read(std::int32_t(y), row.data());
+        tone = row;
+        keys.toTones(tone.data());
         // Plain loops over local pointers, which the compiler runs many pixels at once.
         const SheetKeys::Key* here = row.data();
         const SheetKeys::Key* up = above.data();
+        const auto* toneHere = reinterpret_cast<const std::uint8_t*>(tone.data());
+        const auto* toneUp = reinterpret_cast<const std::uint8_t*>(toneAbove.data());
         std::uint32_t* seams = s.columnSeam.data();
         std::uint32_t* same = sameDown.data();
-        std::uint32_t changesAcross = 0, changesDown = 0;
+        std::uint32_t changesAcross = 0;
         for (std::size_t x = 1; x < width; ++x) {
-            const std::uint32_t differs = here[x] != here[x - 1] ? 1 : 0;
-            changesAcross += differs;
-            seams[x] += differs;
+            changesAcross += here[x] != here[x - 1] ? 1 : 0;
+            seams[x] += distance(toneHere + 4 * x, toneHere + 4 * (x - 1));
         }
         if (y > 0) {
+            std::uint32_t changesDown = 0;
             for (std::size_t x = 0; x < width; ++x) {
-                const std::uint32_t differs = here[x] != up[x] ? 1 : 0;
-                changesDown += differs;
-                same[x] += 1 - differs;
+                same[x] += here[x] == up[x] ? 1 : 0;
+                changesDown += distance(toneHere + 4 * x, toneUp + 4 * x);
             }
             s.rowSeam[y] = changesDown;
         }
@@ -81,6 +93,7 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
         if (width > 1 && (width - 1 - changesAcross) * 10 >= (width - 1) * 9)
             ++lines[row[width / 2]];
         std::swap(row, above);
+        std::swap(tone, toneAbove);
     }
     if (height > 1)
         for (std::size_t x = 0; x < width; ++x)

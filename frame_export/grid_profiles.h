@@ -18,8 +18,8 @@ constexpr std::uint64_t leastGridLines = 2;
 
 // What the pixels say about one axis, a value per column (or row) across
 // the other axis: content pixels, pixels whose neighbour before them is
-// content too (so that a cell boundary there would cut), and pixels whose
-// colour differs from that neighbour's.
+// content too (so that a cell boundary there would cut), and how far the
+// colours differ from that neighbour's.
 struct Profile {
     std::vector<std::uint32_t> content;
     std::vector<std::uint32_t> cut;  // [b]: between b - 1 and b

@@ -5,6 +5,34 @@
 #include <cstring>
 
 namespace tessarine {
+namespace {
+
+std::uint32_t packedTone(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha)
+{
+    return alpha == 0 ? 0
+                      : std::uint32_t(red) | std::uint32_t(green) << 8 | std::uint32_t(blue) << 16 |
+                            std::uint32_t(alpha) << 24;
+}
+
+// Whether a mask is no channel or a whole byte of the word.
+bool isByteMask(std::uint32_t mask)
+{
+    return mask == 0 || mask == 0xFFu || mask == 0xFF00u || mask == 0xFF0000u || mask == 0xFF000000u;
+}
+
+// A channel's bits of `value`, scaled to 8 bits.
+std::uint8_t channel(std::uint64_t value, std::uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0)
+        ++shift;
+    const std::uint32_t top = mask >> shift;
+    return std::uint8_t(((std::uint32_t(value) & mask) >> shift) * 255 / top);
+}
+
+} // namespace
 
 SheetKeys::SheetKeys(const Bitmap& sheet) : m_sheet(sheet)
 {
@@ -29,13 +57,33 @@ SheetKeys::SheetKeys(const Bitmap& sheet) : m_sheet(sheet)
                 m_transparent = m_byIndex[i];
             }
         }
+        m_keysAreTones = false;
+        m_toneByKey.assign(m_byIndex.size(), 0);
+        for (std::size_t i = 0; i < table.size() && i < m_byIndex.size(); ++i)
+            m_toneByKey[i] = packedTone(table[i].red, table[i].green, table[i].blue,
+                                        f.isPng() ? table[i].alpha : std::uint8_t(255));
         return;
     }
     if (!f.isPng()) {
         m_mask = f.redMask | f.greenMask | f.blueMask | f.alphaMask;
         m_alphaMask = f.alphaMask;
         m_canBeTransparent = f.alphaMask != 0;
+        m_keysAreTones = isByteMask(f.redMask) && isByteMask(f.greenMask) && isByteMask(f.blueMask) &&
+                         isByteMask(f.alphaMask);
+        if (!m_keysAreTones && f.bitsPerPixel <= 16) {
+            m_toneByKey.resize(std::size_t(1) << f.bitsPerPixel);
+            for (std::size_t v = 0; v < m_toneByKey.size(); ++v)
+                m_toneByKey[v] = toneOf(Key(v));
+        }
         return;
+    }
+    if (f.bitsPerPixel < 8) { // grey below 8 bits: spread to 8
+        m_keysAreTones = false;
+        m_toneByKey.resize(std::size_t(1) << f.bitsPerPixel);
+        for (std::size_t v = 0; v < m_toneByKey.size(); ++v) {
+            const auto grey = std::uint8_t(v * 255 / (m_toneByKey.size() - 1));
+            m_toneByKey[v] = packedTone(grey, grey, grey, 255);
+        }
     }
     const int bpp = f.bitsPerPixel, depth = f.bitDepth();
     if (f.hasAlpha()) {
@@ -58,6 +106,29 @@ SheetKeys::Key SheetKeys::narrowed(std::uint64_t value, int bitsPerPixel)
     for (int i = 0; i < bitsPerPixel / 16; ++i)
         key |= Key((value >> (16 * i)) & 0xFF) << (8 * i);
     return key;
+}
+
+std::uint32_t SheetKeys::toneOf(Key key) const
+{
+    const PixelFormat& f = m_sheet.format();
+    if (m_alphaMask != 0 && (key & m_alphaMask) == 0)
+        return 0;
+    return packedTone(channel(key, f.redMask), channel(key, f.greenMask), channel(key, f.blueMask),
+                      f.alphaMask != 0 ? channel(key, f.alphaMask) : std::uint8_t(255));
+}
+
+void SheetKeys::toTones(Key* out) const
+{
+    if (m_keysAreTones)
+        return;
+    const std::int32_t width = m_sheet.width();
+    if (!m_toneByKey.empty()) {
+        for (std::int32_t x = 0; x < width; ++x)
+            out[x] = m_toneByKey[out[x]];
+        return;
+    }
+    for (std::int32_t x = 0; x < width; ++x)
+        out[x] = toneOf(out[x]);
 }
 
 SheetKeys::Key SheetKeys::at(std::int32_t x, std::int32_t y) const

@@ -22,6 +22,10 @@ class SheetKeys {
 
     // The keys of row y into `out`, which holds a key per pixel.
     void read(std::int32_t y, Key* out) const;
+    // A row's keys, in place, as their colours: four 8-bit samples in a word
+    // (a transparent pixel the word 0), so that the sum of the samples'
+    // differences tells how far apart two colours look.
+    void toTones(Key* row) const;
     // The key of the pixel at (x, y).
     Key at(std::int32_t x, std::int32_t y) const;
     // Whether the sheet's format has transparent pixels at all, and their key.
@@ -32,8 +36,13 @@ class SheetKeys {
     // A stored value of more than 32 bits as a key: its samples' high bytes.
     static Key narrowed(std::uint64_t value, int bitsPerPixel);
 
+    // A key's colour as four 8-bit samples, where the key is not that already.
+    std::uint32_t toneOf(Key key) const;
+
     const Bitmap& m_sheet;
-    std::vector<Key> m_byIndex; // a key per colour-table index
+    std::vector<Key> m_byIndex;             // a key per colour-table index
+    std::vector<std::uint32_t> m_toneByKey; // for keys that are indices or small grey values
+    bool m_keysAreTones = true;             // samples of 8 bits (or their high bytes) in a word
     std::uint64_t m_mask = ~std::uint64_t(0);
     std::uint64_t m_alphaMask = 0;
     bool m_canBeTransparent = false;

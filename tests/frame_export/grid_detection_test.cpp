@@ -296,7 +296,8 @@ Cells cellsOf(const FoundGrid& grid, std::int32_t width, std::int32_t height)
 }
 
 // Real sheets from game projects, each with the grid its author declared in
-// the project's own files (a Tiled tileset, the frame size given to a loader).
+// the project's own files (a Tiled tileset, the frame size given to a loader),
+// and atlases their authors packed with no grid.
 TEST(DetectGrid, FindsTheGridTheAuthorsOfRealSheetsDeclared)
 {
     std::ifstream manifest(TESSARINE_REAL_SHEETS_DIR "/MANIFEST.tsv");
@@ -314,6 +315,12 @@ TEST(DetectGrid, FindsTheGridTheAuthorsOfRealSheetsDeclared)
         }
         const std::string& file = field[0];
         SCOPED_TRACE(file);
+        const Bitmap sheet = loadSheet(std::string(TESSARINE_REAL_SHEETS_DIR "/") + file);
+        ++sheets;
+        if (field[7].empty()) { // an atlas of sprites packed with no grid
+            EXPECT_EQ(detectGrid(sheet), std::nullopt);
+            continue;
+        }
         const std::int64_t tileW = std::stoll(field[7]), tileH = std::stoll(field[8]);
         const auto [marginX, marginY] = pairOf(field[9]);
         const auto [gapX, gapY] = pairOf(field[10]);
@@ -323,13 +330,11 @@ TEST(DetectGrid, FindsTheGridTheAuthorsOfRealSheetsDeclared)
             for (std::int64_t c = 0; c < columns; ++c)
                 declared.emplace(marginX + c * (tileW + gapX), marginY + r * (tileH + gapY));
 
-        const Bitmap sheet = loadSheet(std::string(TESSARINE_REAL_SHEETS_DIR "/") + file);
         const std::optional<FoundGrid> grid = detectGrid(sheet);
         ASSERT_TRUE(grid.has_value());
         EXPECT_EQ(grid->frameWidth, tileW);
         EXPECT_EQ(grid->frameHeight, tileH);
         EXPECT_EQ(cellsOf(*grid, sheet.width(), sheet.height()), declared);
-        ++sheets;
     }
     EXPECT_GT(sheets, 0);
 }

@@ -123,9 +123,11 @@ std::vector<Axis> separatedAxes(const Profile& p)
     }
 
     struct Candidate {
-        std::int64_t period, phase, occupied, cells;
+        std::int64_t period, phase, occupied, cells, spanned;
         double cut, spread;
-        double filled() const { return double(occupied) / double(cells); }
+        // The share of the cells from the first holding content to the last
+        // that hold some: empty cells after the last sprite split nothing.
+        double filled() const { return double(occupied) / double(spanned); }
         // Content placed alike in every cell, as frames and tiles are; a
         // period that splits sprites places their parts all over the cells.
         bool regular() const { return spread <= std::max(2.0, mostSpread * double(period)); }
@@ -216,7 +218,7 @@ std::vector<Axis> separatedAxes(const Profile& p)
                 : std::accumulate(shares.begin(), shares.begin() + std::ptrdiff_t(kept), 0.0) / double(kept);
         if (phaseCut > mostCutShare)
             continue;
-        std::int64_t occupied = 0;
+        std::int64_t occupied = 0, firstOccupied = -1, lastOccupied = -1;
         centres.clear();
         for (std::int64_t c = 0; c < cells; ++c) {
             const std::size_t from = std::size_t(phase + c * period),
@@ -225,6 +227,9 @@ std::vector<Axis> separatedAxes(const Profile& p)
             if (mass == 0)
                 continue;
             ++occupied;
+            if (firstOccupied < 0)
+                firstOccupied = c;
+            lastOccupied = c;
             centres.push_back(double(weighted[to] - weighted[from]) / double(mass) - double(from));
         }
         // How far the content's centre wanders from cell to cell, the most
@@ -237,7 +242,8 @@ std::vector<Axis> separatedAxes(const Profile& p)
         }
         if (occupied < 2 || 2 * occupied < cells)
             continue;
-        candidates.push_back({period, phase, occupied, cells, phaseCut, spread});
+        candidates.push_back(
+            {period, phase, occupied, cells, lastOccupied - firstOccupied + 1, phaseCut, spread});
     }
     if (candidates.empty())
         return {};

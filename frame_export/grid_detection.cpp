@@ -1,5 +1,6 @@
 #include "frame_export/grid_detection.h"
 
+#include "frame_export/cell_contents.h"
 #include "frame_export/grid_axes.h"
 #include "frame_export/grid_profiles.h"
 #include "frame_export/sheet_keys.h"
@@ -121,8 +122,9 @@ std::vector<FoundGrid> gridsFor(const Bitmap& sheet, const SheetKeys& keys, cons
             return std::nullopt;
         if (!across && !down) {
             // One cell of the whole sheet is one sprite on a background: not
-            // noise (hardly any background), nor several sprites that no grid holds.
-            if (!isOneSprite(sheet, keys, empty))
+            // noise (hardly any background), nor several sprites that no grid
+            // holds, nor a sheet along which tiles repeat in a shape no frame has.
+            if (acrossRepeat || downRepeat || !isOneSprite(sheet, keys, empty))
                 return std::nullopt;
             across = Axis{0, sheet.width(), 0, 1};
             down = Axis{0, sheet.height(), 0, 1};
@@ -152,6 +154,8 @@ std::vector<FoundGrid> gridsFor(const Bitmap& sheet, const SheetKeys& keys, cons
             std::max(grid.frameWidth, grid.frameHeight) >
                 maxCellAspect * std::min(grid.frameWidth, grid.frameHeight))
             return std::nullopt;
+        if (cellsHoldSeveralSprites(sheet, keys, empty, grid))
+            return std::nullopt;
         return grid;
     };
     const Repeat* firstAcross = acrossRepeats.empty() ? nullptr : &acrossRepeats.front();
@@ -164,8 +168,10 @@ std::vector<FoundGrid> gridsFor(const Bitmap& sheet, const SheetKeys& keys, cons
     add(compose(firstAcross, firstDown));
     if (grids.empty()) {
         // The likeliest ways do not make a grid together: one axis alone may.
-        add(compose(nullptr, firstDown));
-        add(compose(firstAcross, nullptr));
+        if (firstAcross && firstDown) {
+            add(compose(nullptr, firstDown));
+            add(compose(firstAcross, nullptr));
+        }
         if (grids.size() > 1)
             grids.resize(1);
         return grids;

@@ -1,0 +1,101 @@
+#include "frame_export/cell_contents.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace tessarine::grid_finding {
+namespace {
+
+// Sprites a cell holds in a row or a column before it is a block of them.
+constexpr int leastSpritesInBlock = 3;
+// A run of content smaller than this share of its cell's content is a stray
+// part (a spark, a shadow, an accent), no sprite of its own.
+constexpr std::uint64_t leastSpritePercent = 3;
+
+// Runs of content along one axis of a cell, counted as they come.
+struct Runs {
+    std::uint64_t total = 0, inRun = 0;
+    std::vector<std::uint64_t> masses;
+    void add(std::uint64_t mass)
+    {
+        total += mass;
+        if (mass > 0) {
+            inRun += mass;
+            return;
+        }
+        end();
+    }
+    void end()
+    {
+        if (inRun > 0)
+            masses.push_back(inRun);
+        inRun = 0;
+    }
+    int sprites() const
+    {
+        int count = 0;
+        for (const std::uint64_t mass : masses)
+            count += mass * 100 >= total * leastSpritePercent ? 1 : 0;
+        return count;
+    }
+};
+
+// The whole cells along one axis: the first one's start, and how many fit.
+std::int64_t wholeCells(std::int64_t side, std::int64_t offset, std::int64_t cell, std::int64_t gap)
+{
+    return side >= offset + cell ? (side - offset + gap) / (cell + gap) : 0;
+}
+
+} // namespace
+
+bool cellsHoldSeveralSprites(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty,
+                             const FoundGrid& grid)
+{
+    const std::int64_t width = sheet.width(), height = sheet.height();
+    const std::int64_t columns = wholeCells(width, grid.layout.offsetX, grid.frameWidth, grid.layout.gapX);
+    const std::int64_t rows = wholeCells(height, grid.layout.offsetY, grid.frameHeight, grid.layout.gapY);
+    if (columns * rows <= 1)
+        return false;
+    const std::int64_t pitchX = grid.frameWidth + grid.layout.gapX;
+    const std::int64_t pitchY = grid.frameHeight + grid.layout.gapY;
+    std::vector<SheetKeys::Key> row(static_cast<std::size_t>(width));
+    std::vector<std::uint32_t> inColumn(
+        static_cast<std::size_t>(width));                      // content per column in this row of cells
+    std::vector<Runs> down(static_cast<std::size_t>(columns)); // runs down each cell of this row of cells
+    std::int64_t occupied = 0, blocks = 0;
+    for (std::int64_t r = 0; r < rows; ++r) {
+        const std::int64_t top = grid.layout.offsetY + r * pitchY;
+        std::fill(inColumn.begin(), inColumn.end(), 0);
+        down.assign(std::size_t(columns), Runs{});
+        for (std::int64_t y = top; y < top + grid.frameHeight; ++y) {
+            keys.read(std::int32_t(y), row.data());
+            for (std::int64_t c = 0; c < columns; ++c) {
+                const std::int64_t left = grid.layout.offsetX + c * pitchX;
+                std::uint64_t inRow = 0;
+                for (std::int64_t x = left; x < left + grid.frameWidth; ++x) {
+                    const std::uint32_t filled = empty(row[std::size_t(x)]) ? 0 : 1;
+                    inColumn[std::size_t(x)] += filled;
+                    inRow += filled;
+                }
+                down[std::size_t(c)].add(inRow);
+            }
+        }
+        for (std::int64_t c = 0; c < columns; ++c) {
+            Runs& d = down[std::size_t(c)];
+            d.end();
+            if (d.total == 0)
+                continue;
+            Runs across;
+            const std::int64_t left = grid.layout.offsetX + c * pitchX;
+            for (std::int64_t x = left; x < left + grid.frameWidth; ++x)
+                across.add(inColumn[std::size_t(x)]);
+            across.end();
+            ++occupied;
+            blocks += across.sprites() >= leastSpritesInBlock || d.sprites() >= leastSpritesInBlock ? 1 : 0;
+        }
+    }
+    return occupied > 0 && 2 * blocks > occupied;
+}
+
+} // namespace tessarine::grid_finding

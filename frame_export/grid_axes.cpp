@@ -337,14 +337,17 @@ std::vector<Axis> separatedAxes(const Profile& p)
         const std::int64_t tightLeftover = side - (tight.offset + tight.count * period - tight.gap);
         const std::int64_t wholeCells = (side - best->phase) / period;
         const std::int64_t wholeEnd = best->phase + wholeCells * period;
-        const bool wholeLoses = content[std::size_t(side)] - content[std::size_t(wholeEnd)] > 0;
+        const std::uint64_t lost = content[std::size_t(side)] - content[std::size_t(wholeEnd)];
+        const bool wholeLoses = lost > 0;
         const bool tightHolds =
             tight.gap > 0 && tight.count >= 2 && tight.count * period - tight.gap + tight.offset <= side;
         const bool centred = looksCentred(tight);
         if (tightHolds &&
             (wholeLoses || (tightLeftover == tight.offset && (!centred || edgeShare >= leastEdgeShare))))
             return std::optional<Axis>(tight);
-        if (wholeLoses || wholeCells < 2)
+        // Whole cells may leave a little content past the last one (a
+        // credits line under the grid), as the candidates may.
+        if (double(lost) > mostLostContent * double(total) || wholeCells < 2)
             return std::optional<Axis>();
         return std::optional<Axis>(Axis{best->phase, period, 0, wholeCells});
     };
@@ -563,30 +566,30 @@ std::vector<Repeat> repeatingAxes(const Profile& p)
     for (const Axis& axis : separatedAxes(p))
         found.push_back({axis, false});
     // Tiles inside blocks that empty lines separate are seen by their seams.
-    const auto add = [&](const std::optional<Axis>& axis, bool bySeams) {
+    const auto add = [&](const std::optional<Axis>& axis, bool bySeams, bool strong) {
         if (axis && std::none_of(found.begin(), found.end(),
                                  [&](const Repeat& r) { return r.axis.cell == axis->cell; }))
-            found.push_back({*axis, bySeams});
+            found.push_back({*axis, bySeams, strong});
     };
     const std::optional<Seams> touching = touchingAxis(p);
     if (!touching) {
         if (found.empty())
-            add(repeatedContentAxis(p), false);
+            add(repeatedContentAxis(p), false, false);
         return found;
     }
     // Separated blocks of touching tiles, most of whose boundaries are seams:
     // the tiles are the cells.
     const Axis& tiles = touching->axis;
+    const bool strong = touching->score >= leastBlockSeamScore && touching->standing >= leastSeamShare;
     if (!found.empty() && found.front().axis.gap == 0 && found.front().axis.cell % tiles.cell == 0 &&
-        found.front().axis.cell >= leastTilesInBlock * tiles.cell && touching->score >= leastBlockSeamScore &&
-        touching->standing >= leastSeamShare) {
-        found.insert(found.begin(), Repeat{tiles, true});
+        found.front().axis.cell >= leastTilesInBlock * tiles.cell && strong) {
+        found.insert(found.begin(), Repeat{tiles, true, true});
         return found;
     }
     // Weak seams alone come after frames whose content repeats.
     if (found.empty() && touching->score < leastBlockSeamScore)
-        add(repeatedContentAxis(p), false);
-    add(tiles, true);
+        add(repeatedContentAxis(p), false, false);
+    add(tiles, true, strong);
     return found;
 }
 
@@ -601,14 +604,21 @@ Axis singleAxis(const Profile& p, const Axis& other)
     return Axis{0, p.side(), 0, 1};
 }
 
-// `axis`, cells of the whole period, as the tight cells of `other` where the
-// period is the same and their margins and gaps here hold next to no content.
+// `axis`, cells of the whole period, as cells with the margin and gap of
+// `other` (its tight cells where the period is the same) where those margins
+// and gaps here hold next to no content.
 Axis sameSpacing(const Profile& p, const Axis& axis, const Axis& other)
 {
-    const std::int64_t period = other.cell + other.gap, side = p.side();
-    if (axis.gap != 0 || axis.cell != period || axis.count < 2)
+    const std::int64_t period = axis.cell, side = p.side();
+    if (axis.gap != 0 || axis.count < 2)
         return axis;
-    const Axis tight{other.offset, other.cell, other.gap, (side - other.offset + other.gap) / period};
+    // Of another period, the same margin and gap: lines drawn one way, the
+    // room they would take left empty the other way.
+    const bool samePeriod = other.cell + other.gap == period;
+    if (!samePeriod && other.offset > other.gap)
+        return axis;
+    const std::int64_t offset = samePeriod ? other.offset : axis.offset + other.offset;
+    const Axis tight{offset, period - other.gap, other.gap, (side - offset + other.gap) / period};
     if (tight.count < 2)
         return axis;
     std::uint64_t total = 0, outside = 0;

@@ -23,6 +23,7 @@ struct Axis {
 struct Repeat {
     Axis axis;
     bool bySeams = false;
+    bool strongSeams = false; // seams at most boundaries, far above chance
 };
 
 // The ways an axis repeats, the likeliest first: separated cells (and blocks
@@ -36,8 +37,9 @@ Axis betweenLines(const Profile& p, const Axis& axis);
 // cell inside equal margins where `other` has that margin.
 Axis singleAxis(const Profile& p, const Axis& other);
 
-// `axis`, cells of the whole period, as the tight cells of `other` where the
-// period is the same and their margins and gaps here hold next to no content.
+// `axis`, cells of the whole period, as cells with the margin and gap of
+// `other` (its tight cells where the period is the same) where those margins
+// and gaps here hold next to no content.
 Axis sameSpacing(const Profile& p, const Axis& axis, const Axis& other);
 
 // Runs of content separated by empty lines, stray pixels aside.

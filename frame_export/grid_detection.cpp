@@ -166,23 +166,29 @@ std::vector<FoundGrid> gridsFor(const Bitmap& sheet, const SheetKeys& keys, cons
             grids.push_back(*grid);
     };
     add(compose(firstAcross, firstDown));
-    if (grids.empty()) {
-        // The likeliest ways do not make a grid together: one axis alone may.
-        if (firstAcross && firstDown) {
-            add(compose(nullptr, firstDown));
-            add(compose(firstAcross, nullptr));
-        }
+    // Where the likeliest ways make no grid together, tiles that touch both
+    // ways, told by strong seams, may; the other ways are weaker evidence.
+    if (grids.empty())
+        for (const Repeat& across : acrossRepeats)
+            for (const Repeat& down : downRepeats)
+                if (grids.empty() && across.strongSeams && down.strongSeams)
+                    add(compose(&across, &down));
+    if (!grids.empty()) {
+        // Blocks of tiles come apart both ways at once.
+        if (acrossRepeats.size() > 1 && downRepeats.size() > 1)
+            add(compose(&acrossRepeats[1], &downRepeats[1]));
+        for (std::size_t i = 1; i < acrossRepeats.size(); ++i)
+            add(compose(&acrossRepeats[i], firstDown));
+        for (std::size_t i = 1; i < downRepeats.size(); ++i)
+            add(compose(firstAcross, &downRepeats[i]));
+    }
+    // Where no two ways make a grid together, one axis alone may.
+    if (grids.empty() && firstAcross && firstDown) {
+        add(compose(nullptr, firstDown));
+        add(compose(firstAcross, nullptr));
         if (grids.size() > 1)
             grids.resize(1);
-        return grids;
     }
-    // Blocks of tiles come apart both ways at once.
-    if (acrossRepeats.size() > 1 && downRepeats.size() > 1)
-        add(compose(&acrossRepeats[1], &downRepeats[1]));
-    for (std::size_t i = 1; i < acrossRepeats.size(); ++i)
-        add(compose(&acrossRepeats[i], firstDown));
-    for (std::size_t i = 1; i < downRepeats.size(); ++i)
-        add(compose(firstAcross, &downRepeats[i]));
     return grids;
 }
 

@@ -398,6 +398,7 @@ std::pair<std::int64_t, std::int64_t> extentOf(const Profile& p)
 struct Seams {
     Axis axis;
     double score = 0, standing = 0;
+    std::int64_t halfTile = 0; // half the period, where its seams stand out only every other time
 };
 
 std::optional<Seams> touchingAxis(const Profile& p)
@@ -427,6 +428,7 @@ std::optional<Seams> touchingAxis(const Profile& p)
         double score, standing;
     };
     std::vector<Candidate> candidates;
+    std::vector<std::int64_t> parts; // periods whose seams stand out, but only every m-th
     std::vector<double> heights;
     for (std::int64_t period = smallestTile; period <= std::min(side / 3, largestPeriod); ++period) {
         if (side % period != 0 || (margined && first % period != 0))
@@ -459,6 +461,8 @@ std::optional<Seams> touchingAxis(const Profile& p)
         }
         if (score >= leastSeamScore && !part)
             candidates.push_back({period, score, double(standing) / double(count)});
+        else if (score >= leastSeamScore)
+            parts.push_back(period);
     }
     if (candidates.empty())
         return std::nullopt;
@@ -466,8 +470,11 @@ std::optional<Seams> touchingAxis(const Profile& p)
     for (const Candidate& c : candidates)
         best = std::max(best, c.score);
     for (const Candidate& c : candidates)
-        if (c.score >= nearlyBestSeams * best)
-            return Seams{Axis{0, c.period, 0, side / c.period}, c.score, c.standing};
+        if (c.score >= nearlyBestSeams * best) {
+            const bool halves = std::find(parts.begin(), parts.end(), c.period / 2) != parts.end();
+            return Seams{Axis{0, c.period, 0, side / c.period}, c.score, c.standing,
+                         halves && c.period % 2 == 0 ? c.period / 2 : 0};
+        }
     return std::nullopt;
 }
 
@@ -566,15 +573,15 @@ std::vector<Repeat> repeatingAxes(const Profile& p)
     for (const Axis& axis : separatedAxes(p))
         found.push_back({axis, false});
     // Tiles inside blocks that empty lines separate are seen by their seams.
-    const auto add = [&](const std::optional<Axis>& axis, bool bySeams, bool strong) {
+    const auto add = [&](const std::optional<Axis>& axis, bool bySeams, bool strong, std::int64_t halfTile) {
         if (axis && std::none_of(found.begin(), found.end(),
                                  [&](const Repeat& r) { return r.axis.cell == axis->cell; }))
-            found.push_back({*axis, bySeams, strong});
+            found.push_back({*axis, bySeams, strong, halfTile});
     };
     const std::optional<Seams> touching = touchingAxis(p);
     if (!touching) {
         if (found.empty())
-            add(repeatedContentAxis(p), false, false);
+            add(repeatedContentAxis(p), false, false, 0);
         return found;
     }
     // Separated blocks of touching tiles, most of whose boundaries are seams:
@@ -583,13 +590,13 @@ std::vector<Repeat> repeatingAxes(const Profile& p)
     const bool strong = touching->score >= leastBlockSeamScore && touching->standing >= leastSeamShare;
     if (!found.empty() && found.front().axis.gap == 0 && found.front().axis.cell % tiles.cell == 0 &&
         found.front().axis.cell >= leastTilesInBlock * tiles.cell && strong) {
-        found.insert(found.begin(), Repeat{tiles, true, true});
+        found.insert(found.begin(), Repeat{tiles, true, true, touching->halfTile});
         return found;
     }
     // Weak seams alone come after frames whose content repeats.
     if (found.empty() && touching->score < leastBlockSeamScore)
-        add(repeatedContentAxis(p), false, false);
-    add(tiles, true, strong);
+        add(repeatedContentAxis(p), false, false, 0);
+    add(tiles, true, strong, touching->halfTile);
     return found;
 }
 

@@ -24,6 +24,9 @@ struct Repeat {
     Axis axis;
     bool bySeams = false;
     bool strongSeams = false; // seams at most boundaries, far above chance
+    // By seams, half the period where its seams stand out only every other
+    // time: the tiles where the other axis has tiles of that side.
+    std::int64_t halfTile = 0;
 };
 
 // The ways an axis repeats, the likeliest first: separated cells (and blocks

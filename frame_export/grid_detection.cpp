@@ -111,6 +111,14 @@ std::vector<FoundGrid> gridsFor(const Bitmap& sheet, const SheetKeys& keys, cons
             across = acrossRepeat->axis;
         if (downRepeat)
             down = downRepeat->axis;
+        // Tiles that touch are square where the seams allow it: a period
+        // whose every other seam is weaker is pairs of tiles the other way's side.
+        if (acrossRepeat && downRepeat && acrossRepeat->bySeams && downRepeat->bySeams) {
+            if (downRepeat->halfTile == across->cell)
+                down = Axis{0, across->cell, 0, rows.side() / across->cell};
+            else if (acrossRepeat->halfTile == down->cell)
+                across = Axis{0, down->cell, 0, columns.side() / down->cell};
+        }
         // Seams along one axis alone make a strip only of frames of a
         // plausible shape; thin slices of one row of sprites are no frames.
         if (acrossRepeat && acrossRepeat->bySeams && !down && across->cell * maxStripAspect < rows.side())

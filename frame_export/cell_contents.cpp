@@ -12,6 +12,8 @@ constexpr int leastSpritesInBlock = 3;
 // A run of content smaller than this share of its cell's content is a stray
 // part (a spark, a shadow, an accent), no sprite of its own.
 constexpr std::uint64_t leastSpritePercent = 3;
+// Rows of cells looked at, at most.
+constexpr std::int64_t rowsLookedAt = 4;
 
 // Runs of content along one axis of a cell, counted as they come.
 struct Runs {
@@ -60,24 +62,32 @@ bool cellsHoldSeveralSprites(const Bitmap& sheet, const SheetKeys& keys, const E
     const std::int64_t pitchX = grid.frameWidth + grid.layout.gapX;
     const std::int64_t pitchY = grid.frameHeight + grid.layout.gapY;
     std::vector<SheetKeys::Key> row(static_cast<std::size_t>(width));
+    std::vector<std::uint32_t> filled(static_cast<std::size_t>(width));
+    const SheetKeys::Key background = empty.keys[0], lines = empty.count > 1 ? empty.keys[1] : background;
     std::vector<std::uint32_t> inColumn(
         static_cast<std::size_t>(width));                      // content per column in this row of cells
     std::vector<Runs> down(static_cast<std::size_t>(columns)); // runs down each cell of this row of cells
     std::int64_t occupied = 0, blocks = 0;
-    for (std::int64_t r = 0; r < rows; ++r) {
+    // A few rows of cells spread over the sheet tell as well as all of them.
+    const std::int64_t looked = std::min(rows, rowsLookedAt);
+    for (std::int64_t k = 0; k < looked; ++k) {
+        const std::int64_t r = k * rows / looked;
         const std::int64_t top = grid.layout.offsetY + r * pitchY;
         std::fill(inColumn.begin(), inColumn.end(), 0);
         down.assign(std::size_t(columns), Runs{});
         for (std::int64_t y = top; y < top + grid.frameHeight; ++y) {
             keys.read(std::int32_t(y), row.data());
+            // The whole row first, in plain loops the compiler runs many pixels at once.
+            for (std::int64_t x = 0; x < width; ++x)
+                filled[std::size_t(x)] =
+                    (row[std::size_t(x)] != background ? 1 : 0) & (row[std::size_t(x)] != lines ? 1 : 0);
+            for (std::int64_t x = 0; x < width; ++x)
+                inColumn[std::size_t(x)] += filled[std::size_t(x)];
             for (std::int64_t c = 0; c < columns; ++c) {
-                const std::int64_t left = grid.layout.offsetX + c * pitchX;
+                const std::uint32_t* from = filled.data() + grid.layout.offsetX + c * pitchX;
                 std::uint64_t inRow = 0;
-                for (std::int64_t x = left; x < left + grid.frameWidth; ++x) {
-                    const std::uint32_t filled = empty(row[std::size_t(x)]) ? 0 : 1;
-                    inColumn[std::size_t(x)] += filled;
-                    inRow += filled;
-                }
+                for (std::int64_t x = 0; x < grid.frameWidth; ++x)
+                    inRow += from[x];
                 down[std::size_t(c)].add(inRow);
             }
         }

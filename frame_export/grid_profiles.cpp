@@ -18,13 +18,15 @@ template <class Map> typename Map::key_type commonest(const Map& counts)
     return best;
 }
 
-// How far apart two colours of four 8-bit samples look.
-inline std::uint32_t distance(const std::uint8_t* a, const std::uint8_t* b)
+// Pixels summed into a seam at least, where the sheet has them, in runs
+// of this many neighbours that the compiler sums many at once.
+constexpr std::size_t seamSamples = 512;
+constexpr std::size_t seamRun = 16;
+
+// How far apart two samples are.
+inline std::uint8_t apart(std::uint8_t a, std::uint8_t b)
 {
-    std::uint32_t sum = 0;
-    for (int i = 0; i < 4; ++i)
-        sum += std::uint32_t(a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
-    return sum;
+    return std::uint8_t(a > b ? a - b : b - a);
 }
 
 } // namespace
@@ -35,7 +37,7 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     Survey s;
     s.columnSeam.assign(width, 0);
     s.rowSeam.assign(height, 0);
-    std::vector<std::uint32_t> sameDown(width, 0);
+    std::vector<std::uint32_t> sameDown(width, 0), sampleSeams(4 * width, 0);
     std::vector<SheetKeys::Key> middleOfColumns(width);
     std::unordered_map<SheetKeys::Key, std::uint64_t> edge, sampled, lines, columnLines;
     std::vector<SheetKeys::Key> row(width), above(width), tone(width), toneAbove(width);
@@ -56,27 +58,41 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     ProfilePair clear(width, height), edged(width, height);
     const Empties clearEmpty{{keys.transparentKey(), 0}, 1}, edgeEmpty{{edgeColour, 0}, 1};
     const bool mayBeClear = keys.canBeTransparent() && keys.transparentKey() != edgeColour;
+    const std::size_t seamRowStep = std::max<std::size_t>(1, height / seamSamples),
+                      seamColumnStep = std::max<std::size_t>(1, width / seamSamples);
     for (std::size_t y = 0; y < height; ++y) {
         keys.read(std::int32_t(y), row.data());
-        tone = row;
-        keys.toTones(tone.data());
+        if (!keys.keysAreTones()) {
+            std::copy(row.begin(), row.end(), tone.begin());
+            keys.toTones(tone.data());
+        }
         // Plain loops over local pointers, which the compiler runs many pixels at once.
         const SheetKeys::Key* here = row.data();
         const SheetKeys::Key* up = above.data();
-        const auto* toneHere = reinterpret_cast<const std::uint8_t*>(tone.data());
-        const auto* toneUp = reinterpret_cast<const std::uint8_t*>(toneAbove.data());
-        std::uint32_t* seams = s.columnSeam.data();
+        const auto* toneHere =
+            reinterpret_cast<const std::uint8_t*>(keys.keysAreTones() ? here : tone.data());
+        const auto* toneUp =
+            reinterpret_cast<const std::uint8_t*>(keys.keysAreTones() ? up : toneAbove.data());
+        std::uint32_t* seams = sampleSeams.data();
         std::uint32_t* same = sameDown.data();
         std::uint32_t changesAcross = 0;
-        for (std::size_t x = 1; x < width; ++x) {
+        for (std::size_t x = 1; x < width; ++x)
             changesAcross += here[x] != here[x - 1] ? 1 : 0;
-            seams[x] += distance(toneHere + 4 * x, toneHere + 4 * (x - 1));
-        }
+        // Sample by sample, how far each pixel's colour lies from its
+        // neighbour's: the four samples of a pixel are summed once, at the
+        // end. A seam is a sum over the other axis, and a few hundred pixels
+        // of it, evenly spread, tell it as well as all of them.
+        if (y % seamRowStep == 0)
+            for (std::size_t i = 4; i < 4 * width; ++i)
+                seams[i] += apart(toneHere[i], toneHere[i - 4]);
         if (y > 0) {
             std::uint32_t changesDown = 0;
-            for (std::size_t x = 0; x < width; ++x) {
+            for (std::size_t x = 0; x < width; ++x)
                 same[x] += here[x] == up[x] ? 1 : 0;
-                changesDown += distance(toneHere + 4 * x, toneUp + 4 * x);
+            for (std::size_t from = 0; from < 4 * width; from += 4 * seamColumnStep * seamRun) {
+                const std::size_t to = std::min(4 * width, from + 4 * seamRun);
+                for (std::size_t i = from; i < to; ++i)
+                    changesDown += apart(toneHere[i], toneUp[i]);
             }
             s.rowSeam[y] = changesDown;
         }
@@ -95,6 +111,9 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
         std::swap(row, above);
         std::swap(tone, toneAbove);
     }
+    for (std::size_t x = 0; x < width; ++x)
+        s.columnSeam[x] =
+            sampleSeams[4 * x] + sampleSeams[4 * x + 1] + sampleSeams[4 * x + 2] + sampleSeams[4 * x + 3];
     if (height > 1)
         for (std::size_t x = 0; x < width; ++x)
             if (sameDown[x] * 10 >= (height - 1) * 9)

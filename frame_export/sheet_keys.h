@@ -26,6 +26,8 @@ class SheetKeys {
     // (a transparent pixel the word 0), so that the sum of the samples'
     // differences tells how far apart two colours look.
     void toTones(Key* row) const;
+    // Whether keys are their colours already, so that toTones leaves them.
+    bool keysAreTones() const { return m_keysAreTones; }
     // The key of the pixel at (x, y).
     Key at(std::int32_t x, std::int32_t y) const;
     // Whether the sheet's format has transparent pixels at all, and their key.

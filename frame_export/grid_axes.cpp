@@ -1,6 +1,7 @@
 #include "frame_export/grid_axes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -35,6 +36,13 @@ constexpr double leastEdgeShare = 0.5;
 // Content whose centre wanders by more than this share of the period across
 // the cells is not placed alike in them.
 constexpr double mostSpread = 0.5;
+// Outlines recur at a tile's period this much beyond chance, after falling
+// by this much at a shorter distance.
+constexpr double leastRecurrence = 0.4;
+constexpr double leastRecurrenceRise = 0.3;
+// Seams at a period this many times shorter than the outlines' are steps of
+// an edge inside the tiles.
+constexpr std::int64_t leastStepsInOutline = 4;
 // Content a grid may leave in its margins and past its last cell, as a share
 // of all the content.
 constexpr double mostLostContent = 0.01;
@@ -478,6 +486,92 @@ std::optional<Seams> touchingAxis(const Profile& p)
     return std::nullopt;
 }
 
+// Tiles told by their recurring outlines, and whether their boundaries run
+// through content about as much as lines anywhere do.
+struct Outlines {
+    Axis axis;
+    bool cutsContent = false;
+};
+
+// The tiles of a period at which outlines recur: none where the content at
+// their boundaries is drawn lines across the whole sheet (a grid drawn in a
+// colour of its own recurs too; the lines' colour is tried as empty apart).
+std::optional<Outlines> outlinesOf(const Profile& p, std::int64_t period)
+{
+    const std::int64_t side = p.side();
+    std::int64_t boundaries = 0, lines = 0;
+    std::uint64_t atBoundaries = 0, total = 0;
+    for (std::int64_t x = 0; x < side; ++x)
+        total += p.content[std::size_t(x)];
+    for (std::int64_t b = 0; b < side; b += period, ++boundaries) {
+        lines += std::uint64_t(p.content[std::size_t(b)]) * 10 >= std::uint64_t(p.length) * 9 ? 1 : 0;
+        atBoundaries += p.content[std::size_t(b)];
+    }
+    if (2 * lines > boundaries)
+        return std::nullopt;
+    // Less than half the content of a line anywhere, or about as much.
+    const bool cuts = double(atBoundaries) / double(boundaries) * 2 > double(total) / double(side);
+    return Outlines{Axis{0, period, 0, side / period}, cuts};
+}
+
+// Tiles whose outlines repeat: the first period, a whole fraction of the
+// side (a pixel or two aside), at which the content recurs, the same pixels
+// content again a period further along, far more than by chance and far more
+// than at a shorter distance before it. Isometric tiles and sprites of one
+// outline show it where no line or seam parts them.
+std::optional<Outlines> recurringAxis(const Profile& p, std::int64_t longestPeriod)
+{
+    const std::int64_t side = p.side(), longest = std::min({side / 3, largestPeriod, longestPeriod});
+    if (p.tracks.empty() || longest < smallestTile)
+        return std::nullopt;
+    // The tracks as bits, 64 pixels to a word and a zero word after the
+    // last, so that pixels and those `lag` further are compared 64 at once;
+    // and the content from each track's start.
+    const std::size_t words = std::size_t(side + 63) / 64 + 1;
+    std::vector<std::vector<std::uint64_t>> bits, sums;
+    for (const std::vector<std::uint8_t>& track : p.tracks) {
+        bits.emplace_back(words, 0);
+        sums.emplace_back(std::size_t(side) + 1, 0);
+        for (std::int64_t x = 0; x < side; ++x) {
+            sums.back()[std::size_t(x) + 1] = sums.back()[std::size_t(x)] + track[std::size_t(x)];
+            bits.back()[std::size_t(x) / 64] |= std::uint64_t(track[std::size_t(x)]) << (x % 64);
+        }
+    }
+    // Content pixels with content `lag` further along, beyond chance.
+    const auto recurrence = [&](std::int64_t lag) {
+        const std::size_t shift = std::size_t(lag) / 64, rest = std::size_t(lag) % 64;
+        std::uint64_t both = 0, from = 0, to = 0;
+        for (std::size_t t = 0; t < bits.size(); ++t) {
+            const std::uint64_t* b = bits[t].data();
+            for (std::size_t w = 0; w + shift + 1 < words; ++w) {
+                const std::uint64_t further =
+                    rest == 0 ? b[w + shift] : b[w + shift] >> rest | b[w + shift + 1] << (64 - rest);
+                both += std::uint64_t(std::popcount(b[w] & further));
+            }
+            from += sums[t][std::size_t(side - lag)];
+            to += sums[t][std::size_t(side)] - sums[t][std::size_t(lag)];
+        }
+        if (from == 0)
+            return 0.0;
+        const double again = double(both) / double(from);
+        const double chance = double(to) / double(std::int64_t(bits.size()) * (side - lag));
+        return chance >= 1 ? 0.0 : (again - chance) / (1 - chance);
+    };
+    // Lag by lag, so that the first period found ends the search.
+    double lowest = 1, before = 0, now = recurrence(1);
+    for (std::int64_t lag = 1; lag <= longest; ++lag) {
+        const double after = lag < longest ? recurrence(lag + 1) : now;
+        const bool peak = now >= before && now >= after;
+        if (lag >= smallestTile && side % lag <= std::max<std::int64_t>(2, lag / 16) &&
+            now >= leastRecurrence && now - lowest >= leastRecurrenceRise && peak)
+            return outlinesOf(p, lag);
+        lowest = std::min(lowest, now);
+        before = now;
+        now = after;
+    }
+    return std::nullopt;
+}
+
 // Frames that touch and repeat: the smallest period, a whole fraction of
 // the side, at which the content's profile correlates with itself after a
 // dip (a smooth profile correlates at small lags without repeating).
@@ -567,7 +661,7 @@ Axis betweenLines(const Profile& p, const Axis& axis)
 
 // The ways an axis repeats, the likeliest first: separated cells, seams
 // between touching tiles, repeating content.
-std::vector<Repeat> repeatingAxes(const Profile& p)
+std::vector<Repeat> repeatingAxes(const Profile& p, bool onBackground)
 {
     std::vector<Repeat> found;
     for (const Axis& axis : separatedAxes(p))
@@ -579,24 +673,53 @@ std::vector<Repeat> repeatingAxes(const Profile& p)
             found.push_back({*axis, bySeams, strong, halfTile});
     };
     const std::optional<Seams> touching = touchingAxis(p);
-    if (!touching) {
-        if (found.empty())
-            add(repeatedContentAxis(p), false, false, 0);
-        return found;
-    }
+    const bool strong =
+        touching && touching->score >= leastBlockSeamScore && touching->standing >= leastSeamShare;
     // Separated blocks of touching tiles, most of whose boundaries are seams:
     // the tiles are the cells.
-    const Axis& tiles = touching->axis;
-    const bool strong = touching->score >= leastBlockSeamScore && touching->standing >= leastSeamShare;
-    if (!found.empty() && found.front().axis.gap == 0 && found.front().axis.cell % tiles.cell == 0 &&
-        found.front().axis.cell >= leastTilesInBlock * tiles.cell && strong) {
-        found.insert(found.begin(), Repeat{tiles, true, true, touching->halfTile});
+    if (touching && !found.empty() && found.front().axis.gap == 0 &&
+        found.front().axis.cell % touching->axis.cell == 0 &&
+        found.front().axis.cell >= leastTilesInBlock * touching->axis.cell && strong) {
+        found.insert(found.begin(), Repeat{touching->axis, true, true, touching->halfTile});
         return found;
     }
-    // Weak seams alone come after frames whose content repeats.
-    if (found.empty() && touching->score < leastBlockSeamScore)
+    // Where empty lines part cells, outlines matter only inside them, as tiles of a block.
+    const std::int64_t longestOutline = found.empty()                 ? largestPeriod
+                                        : found.front().axis.gap == 0 ? found.front().axis.cell / 2
+                                                                      : 0;
+    const std::optional<Outlines> recurring = onBackground ? recurringAxis(p, longestOutline) : std::nullopt;
+    const auto addRecurring = [&] {
+        if (recurring && std::none_of(found.begin(), found.end(),
+                                      [&](const Repeat& r) { return r.axis.cell == recurring->axis.cell; }))
+            found.push_back({recurring->axis, false, false, 0, true, recurring->cutsContent});
+    };
+    if (!found.empty()) {
+        // Separated blocks of tiles whose outlines recur inside them: the
+        // tiles are the cells.
+        if (recurring && found.front().axis.gap == 0 && found.front().axis.cell % recurring->axis.cell == 0 &&
+            found.front().axis.cell > recurring->axis.cell) {
+            found.insert(found.begin(),
+                         Repeat{recurring->axis, false, false, 0, true, recurring->cutsContent});
+            return found;
+        }
+        if (touching)
+            add(touching->axis, true, strong, touching->halfTile);
+        return found;
+    }
+    // Where nothing parts the tiles, outlines that recur; seams at a small
+    // part of their period are steps inside them (an isometric edge's).
+    if (recurring && (!touching || (recurring->axis.cell % touching->axis.cell == 0 &&
+                                    recurring->axis.cell >= leastStepsInOutline * touching->axis.cell)))
+        addRecurring();
+    if (touching) {
+        // Weak seams alone come after frames whose content repeats.
+        if (found.empty() && touching->score < leastBlockSeamScore)
+            add(repeatedContentAxis(p), false, false, 0);
+        add(touching->axis, true, strong, touching->halfTile);
+    }
+    addRecurring();
+    if (found.empty())
         add(repeatedContentAxis(p), false, false, 0);
-    add(tiles, true, strong, touching->halfTile);
     return found;
 }
 

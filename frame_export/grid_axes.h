@@ -27,11 +27,16 @@ struct Repeat {
     // By seams, half the period where its seams stand out only every other
     // time: the tiles where the other axis has tiles of that side.
     std::int64_t halfTile = 0;
+    bool byOutlines = false;  // the content's outlines recur, nothing parting the tiles
+    bool cutsContent = false; // by outlines, boundaries that cut through content
 };
 
 // The ways an axis repeats, the likeliest first: separated cells (and blocks
 // or parts of them), seams between touching tiles, repeating content.
-std::vector<Repeat> repeatingAxes(const Profile& p);
+// Outlines that recur are looked for on the sheet's own background only;
+// another colour tried as empty (the edge's, a line colour) tells lines and
+// gaps, and the outlines of what it leaves are those of the lines.
+std::vector<Repeat> repeatingAxes(const Profile& p, bool onBackground);
 
 // The cells between the drawn lines of a repeating axis.
 Axis betweenLines(const Profile& p, const Axis& axis);

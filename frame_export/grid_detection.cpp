@@ -96,7 +96,9 @@ std::vector<FoundGrid> gridsFor(const Bitmap& sheet, const SheetKeys& keys, cons
     }
     columns.seam = s.columnSeam;
     rows.seam = s.rowSeam;
-    std::vector<Repeat> acrossRepeats = repeatingAxes(columns), downRepeats = repeatingAxes(rows);
+    const bool onBackground = empty == s.candidates.front();
+    std::vector<Repeat> acrossRepeats = repeatingAxes(columns, onBackground),
+                        downRepeats = repeatingAxes(rows, onBackground);
     // Where grid lines are drawn, the cells are the room between them.
     if (empty.count > 1) {
         for (Repeat& r : acrossRepeats)
@@ -119,6 +121,14 @@ std::vector<FoundGrid> gridsFor(const Bitmap& sheet, const SheetKeys& keys, cons
             else if (acrossRepeat->halfTile == down->cell)
                 across = Axis{0, down->cell, 0, columns.side() / down->cell};
         }
+        // Recurring outlines tell tiles that nothing parts both ways; beside
+        // cells that empty lines part, outlines whose boundaries cut through
+        // content are sprites of one width among others (keys of a
+        // keyboard), no grid.
+        const auto parted = [](const Repeat* r) { return r && !r->bySeams && !r->byOutlines; };
+        if ((acrossRepeat && acrossRepeat->cutsContent && parted(downRepeat)) ||
+            (downRepeat && downRepeat->cutsContent && parted(acrossRepeat)))
+            return std::nullopt;
         // Seams along one axis alone make a strip only of frames of a
         // plausible shape; thin slices of one row of sprites are no frames.
         if (acrossRepeat && acrossRepeat->bySeams && !down && across->cell * maxStripAspect < rows.side())

@@ -187,6 +187,10 @@ void ProfilePair::add(std::size_t y, const SheetKeys::Key* keys, const Empties& 
     }
     for (std::size_t x = 1; x < width; ++x)
         cuts[x] += now[x] & now[x - 1];
+    if (y % trackRowStep == 0)
+        columns.tracks.emplace_back(now, now + width);
+    for (std::size_t t = 0; t < rows.tracks.size(); ++t)
+        rows.tracks[t][y] = std::uint8_t(now[t * trackColumnStep]);
     rows.content[y] = inRow;
     rows.cut[y] = y > 0 ? cutDown : 0;
     empty += width - inRow;

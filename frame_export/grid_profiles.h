@@ -3,6 +3,7 @@
 #include "frame_export/sheet_keys.h"
 #include "graphics/bitmap.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -15,6 +16,8 @@ namespace tessarine::grid_finding {
 
 // Drawn grid lines of one colour are at least this many each way.
 constexpr std::uint64_t leastGridLines = 2;
+// Lines of pixels kept each way for where the sprites' outlines lie.
+constexpr std::size_t tracksEachWay = 64;
 
 // What the pixels say about one axis, a value per column (or row) across
 // the other axis: content pixels, pixels whose neighbour before them is
@@ -25,7 +28,10 @@ struct Profile {
     std::vector<std::uint32_t> cut;  // [b]: between b - 1 and b
     std::vector<std::uint32_t> line; // pixels of the grid lines' colour, where lines count as empty
     std::vector<std::uint32_t> seam; // [b]: between b - 1 and b
-    std::int64_t length = 0;         // pixels across the other axis
+    // A few lines of pixels along this axis, spread across the other, with
+    // 1 where a pixel is content: where the sprites' outlines lie.
+    std::vector<std::vector<std::uint8_t>> tracks;
+    std::int64_t length = 0; // pixels across the other axis
 
     std::int64_t side() const { return std::int64_t(content.size()); }
 };
@@ -49,8 +55,15 @@ struct ProfilePair {
     std::vector<std::uint32_t> filled, filledAbove;
     std::uint64_t empty = 0; // pixels of the background
 
-    ProfilePair(std::size_t width, std::size_t height) : filled(width, 0), filledAbove(width, 0)
+    std::size_t trackRowStep, trackColumnStep;
+
+    ProfilePair(std::size_t width, std::size_t height)
+        : filled(width, 0), filledAbove(width, 0),
+          trackRowStep(std::max<std::size_t>(1, height / tracksEachWay)),
+          trackColumnStep(std::max<std::size_t>(1, width / tracksEachWay))
     {
+        rows.tracks.assign((width + trackColumnStep - 1) / trackColumnStep,
+                           std::vector<std::uint8_t>(height, 0));
         columns.content.assign(width, 0);
         columns.cut.assign(width, 0);
         columns.line.assign(width, 0);

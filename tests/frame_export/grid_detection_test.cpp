@@ -367,10 +367,9 @@ TEST(DetectGrid, FindsTheGridTheAuthorsOfRealSheetsDeclared)
             EXPECT_EQ(detectGrid(sheet), std::nullopt);
             continue;
         }
-        // Isometric tiles whose rows show no seam: not found yet, and then
-        // no grid rather than a wrong one, least of all the whole sheet.
-        if (file == "03-ebiten-rltiles.png" || file == "28-exti-iso-blocks.png" ||
-            file == "29-exti-iso-medieval.png") {
+        // Isometric blocks that touch, whose grid is not found yet: no grid
+        // rather than a wrong one, least of all the whole sheet.
+        if (file == "03-ebiten-rltiles.png") {
             EXPECT_EQ(detectGrid(sheet), std::nullopt);
             continue;
         }

@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "cli/layout_options.h"
+#include "cli/sprite_options.h"
 #include "cli/terminal_progress.h"
 #include "frame_export/break_bitmap.h"
 #include "frame_export/break_command.h"
@@ -32,6 +33,12 @@ class HelpFormatter : public CLI::Formatter {
             name.erase(braces, 2);
         return name;
     }
+    // Only the value's form: which options exclude or need which is said in
+    // the descriptions.
+    std::string make_option_opts(const CLI::Option* option) const override
+    {
+        return option->get_option_text().empty() ? "" : " " + option->get_option_text();
+    }
 };
 
 struct Options {
@@ -48,6 +55,7 @@ struct Options {
     bool destinationGiven = false;
     bool patternGiven = false;
     LayoutOptions layout;
+    SpriteOptions sprites;
     std::string format;
     int compression = defaultPngCompression;
 };
@@ -84,6 +92,7 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
                  "print one line per frame, INDEX<TAB>X<TAB>Y<TAB>FILE, and write nothing");
     app.add_flag("-q,--quiet", options.quiet, "no progress bar and no summary");
     options.layout.addTo(app);
+    options.sprites.addTo(app, options.layout);
     app.add_option("--format", options.format, "the frames' file format (default: the source's)")
         ->check(CLI::IsMember({"bmp", "png"}))
         ->option_text("bmp|png");
@@ -117,6 +126,7 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
     options.destinationGiven = bool(*destination);
     options.patternGiven = bool(*pattern);
     options.layout.parsed();
+    options.sprites.parsed(options.layout);
     return std::nullopt;
 }
 
@@ -167,6 +177,13 @@ std::string optionsFor(const FoundGrid& grid, const Bitmap& source)
 
 void fillFrameSize(const Bitmap& source, Options& options, BreakSettings& settings)
 {
+    if (options.sprites.settings()) {
+        // A side not given is the largest sprite's.
+        settings.sprites = options.sprites.settings();
+        settings.frameWidth = std::uint16_t(options.widthGiven ? options.frameWidth : 0);
+        settings.frameHeight = std::uint16_t(options.heightGiven ? options.frameHeight : 0);
+        return;
+    }
     settings.layout = options.layout.layout();
     if (options.layout.autoLayout()) {
         const std::optional<FoundGrid> found = detectGrid(source);

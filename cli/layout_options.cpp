@@ -36,6 +36,8 @@ CLI::Validator pairOf(char separator, std::int64_t least, const std::string& for
         form);
 }
 
+} // namespace
+
 std::optional<Rgb> parseColour(const std::string& text)
 {
     if (text.size() != 7 || text[0] != '#')
@@ -50,7 +52,15 @@ std::optional<Rgb> parseColour(const std::string& text)
     return Rgb{channels[0], channels[1], channels[2]};
 }
 
-} // namespace
+CLI::Validator colourValidator()
+{
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            return text.empty() || parseColour(text) ? std::string()
+                                                     : "expected a colour #RRGGBB, not '" + text + "'";
+        },
+        "");
+}
 
 void LayoutOptions::addTo(CLI::App& app)
 {
@@ -69,29 +79,38 @@ void LayoutOptions::addTo(CLI::App& app)
             ->option_text("COLSxROWS");
     m_given.push_back(m_gridOption);
     m_given.push_back(
-        app.add_option("--order", m_order, "frames along the rows or down the columns (default: rows)")
+        app.add_option("--order", m_order,
+                       "frames along the rows or down the columns; sprites by bands of rows or of columns "
+                       "(default: rows)")
             ->check(CLI::IsMember({"rows", "columns"}))
             ->option_text("rows|columns"));
-    m_given.push_back(app.add_option("--partial", m_partial, "cells reaching past the edge (default: drop)")
-                          ->check(CLI::IsMember({"drop", "keep"}))
-                          ->option_text("drop|keep"));
+    CLI::Option* partial =
+        app.add_option("--partial", m_partial, "cells reaching past the edge (default: drop)")
+            ->check(CLI::IsMember({"drop", "keep"}))
+            ->option_text("drop|keep");
+    m_given.push_back(partial);
     m_skipEmptyOption =
         app.add_flag("--skip-empty{}", m_emptyColour,
                      "skip empty cells; =#RRGGBB names the empty colour (default: alpha 0, or the "
                      "colour of the top-left pixel)")
-            ->check(CLI::Validator(
-                [](std::string& text) -> std::string {
-                    return text.empty() || parseColour(text)
-                               ? std::string()
-                               : "expected a colour #RRGGBB, not '" + text + "'";
-                },
-                ""))
+            ->check(colourValidator())
             ->option_text("[=#RRGGBB]");
     m_given.push_back(m_skipEmptyOption);
-    m_given.push_back(
-        app.add_flag("--keep-numbers", m_keepNumbers, "with --skip-empty: a frame keeps its cell's number"));
-    app.add_flag("--detect", m_detect, "print the layout found in the sheet as options, and write nothing");
-    m_given.push_back(app.add_flag("--auto", m_auto, "cut with the layout found; options given win"));
+    CLI::Option* keepNumbers =
+        app.add_flag("--keep-numbers", m_keepNumbers, "with --skip-empty: a frame keeps its cell's number");
+    m_given.push_back(keepNumbers);
+    CLI::Option* detect = app.add_flag("--detect", m_detect,
+                                       "print the layout found in the sheet as options, and write nothing");
+    CLI::Option* autoOption = app.add_flag("--auto", m_auto, "cut with the layout found; options given win");
+    m_given.push_back(autoOption);
+    m_exclusive = {m_offsetOption,    m_gapOption, m_gridOption, partial,
+                   m_skipEmptyOption, keepNumbers, detect,       autoOption};
+}
+
+void LayoutOptions::excludeFrom(CLI::Option* other)
+{
+    for (CLI::Option* option : m_exclusive)
+        other->excludes(option);
 }
 
 void LayoutOptions::parsed()
@@ -103,6 +122,7 @@ void LayoutOptions::parsed()
     const bool skipEmpty = bool(*m_skipEmptyOption);
     // The options go with the parser that made them.
     m_given.clear();
+    m_exclusive.clear();
     m_offsetOption = m_gapOption = m_gridOption = m_skipEmptyOption = nullptr;
     if (!any)
         return;

@@ -9,12 +9,19 @@
 
 namespace tessarine {
 
+// "#RRGGBB" as a colour; none for anything else.
+std::optional<Rgb> parseColour(const std::string& text);
+// Takes an empty value (a flag given bare) or a colour #RRGGBB.
+CLI::Validator colourValidator();
+
 // The sheet-layout options of tessarine-break. Their values are checked as
 // they are parsed, so a bad one is a usage error; any of them given switches
 // the run from the classic rule to the layout.
 class LayoutOptions {
   public:
     void addTo(CLI::App& app);
+    // Makes every layout option but --order a usage error beside `other`.
+    void excludeFrom(CLI::Option* other);
     // Takes what was parsed, while the options still exist.
     void parsed();
     // After parsing: the layout asked for, or none for the classic rule.
@@ -24,6 +31,8 @@ class LayoutOptions {
     // --detect: print the layout found; --auto: cut with it.
     bool detect() const { return m_detect; }
     bool autoLayout() const { return m_auto; }
+    // --order alone, which sprites take too.
+    CellOrder order() const { return m_order == "columns" ? CellOrder::columns : CellOrder::rows; }
 
   private:
     std::string m_offset;
@@ -40,6 +49,7 @@ class LayoutOptions {
     CLI::Option* m_gridOption = nullptr;
     CLI::Option* m_skipEmptyOption = nullptr;
     std::vector<const CLI::Option*> m_given;
+    std::vector<CLI::Option*> m_exclusive; // the options that make a layout, --order aside
     std::optional<SheetLayout> m_layout;
     bool m_offsetGiven = false;
     bool m_gapGiven = false;

@@ -60,12 +60,22 @@ BreakPlan BreakBitmap(const Bitmap& source, const BreakSettings& settings, Progr
     FrameFiles files(settings.fileFormat, settings.compression);
     for (FrameScan scan(plan); !scan.done(); scan.advance()) {
         progress.setPosition(int(scan.index()) + 1);
-        cut.copyFrom(source, scan.x(), scan.y());
+        // A sprite's frame is its box on the background; a cell's frame the
+        // sheet there, white past its edge.
+        std::int32_t inside = plan.frameWidth, below = plan.frameHeight;
+        if (plan.sprites) {
+            const SpriteBox& box = plan.sprites->frames[scan.index()].box;
+            cut.fill(plan.sprites->fill);
+            cut.copyRectangle(source, std::int32_t(box.x), std::int32_t(box.y), std::int32_t(box.width),
+                              std::int32_t(box.height), std::int32_t(box.x - scan.x()),
+                              std::int32_t(box.y - scan.y()));
+        } else {
+            cut.copyFrom(source, scan.x(), scan.y());
+            inside = std::int32_t(std::clamp<std::int64_t>(source.width() - scan.x(), 0, plan.frameWidth));
+            below = std::int32_t(std::clamp<std::int64_t>(source.height() - scan.y(), 0, plan.frameHeight));
+        }
         if (!layout.sameBytes)
-            convertFrame(
-                cut, converted,
-                std::int32_t(std::clamp<std::int64_t>(source.width() - scan.x(), 0, plan.frameWidth)),
-                std::int32_t(std::clamp<std::int64_t>(source.height() - scan.y(), 0, plan.frameHeight)));
+            convertFrame(cut, converted, inside, below);
         SaveFrame(frame, names, scan.number(), files);
     }
     return plan;

@@ -138,11 +138,10 @@ std::int64_t planFrames(const Bitmap* sheet, const BreakSettings& settings, Brea
 
 BreakPlan plan(const Bitmap* sheet, std::int32_t width, std::int32_t height, const BreakSettings& settings)
 {
-    if (settings.frameWidth == 0 || settings.frameHeight == 0)
+    if (settings.sprites && !sheet)
+        throw std::invalid_argument("finding sprites needs the sheet's pixels");
+    if (!settings.sprites && (settings.frameWidth == 0 || settings.frameHeight == 0))
         throw Refusal(messages::zeroFrameSize);
-    // A frame no reader here could open again is not written.
-    if (std::int64_t(settings.frameWidth) * settings.frameHeight > maxPicturePixels)
-        throw Refusal(messages::frameTooLarge(settings.frameWidth, settings.frameHeight, maxPicturePixels));
     if (sheet)
         frameLayoutFor(*sheet, settings.fileFormat); // refuses a file format that cannot hold the pixels
     BreakPlan plan;
@@ -151,7 +150,18 @@ BreakPlan plan(const Bitmap* sheet, std::int32_t width, std::int32_t height, con
     plan.frameWidth = settings.frameWidth;
     plan.frameHeight = settings.frameHeight;
     plan.firstIndex = settings.firstIndex;
-    const std::int64_t frames = planFrames(sheet, settings, plan);
+    if (settings.sprites) {
+        auto sprites = std::make_shared<SpritePlan>(
+            planSprites(*sheet, *settings.sprites, settings.frameWidth, settings.frameHeight));
+        plan.frameWidth = sprites->frameWidth;
+        plan.frameHeight = sprites->frameHeight;
+        plan.sprites = std::move(sprites);
+    }
+    // A frame no reader here could open again is not written.
+    if (std::int64_t(plan.frameWidth) * plan.frameHeight > maxPicturePixels)
+        throw Refusal(messages::frameTooLarge(plan.frameWidth, plan.frameHeight, maxPicturePixels));
+    const std::int64_t frames =
+        plan.sprites ? std::int64_t(plan.sprites->frames.size()) : planFrames(sheet, settings, plan);
     if (settings.count > frames)
         throw Refusal(messages::countAboveFrames(settings.count, frames));
     const std::int64_t count = settings.count != 0 ? settings.count : frames;

@@ -85,9 +85,10 @@ struct BreakPlan {
     std::uint16_t frameWidth = 0;
     std::uint16_t frameHeight = 0;
     std::uint16_t firstIndex = 0;
-    std::uint32_t count = 0;       // frames written
-    std::optional<CellGrid> grid;  // the layout's cells; none for the classic rule
-    std::int64_t skippedCells = 0; // empty cells not written
+    std::uint32_t count = 0;                   // frames written
+    std::optional<CellGrid> grid;              // the layout's cells; none for the classic rule
+    std::shared_ptr<const SpritePlan> sprites; // the sprites' frames, where sprites are cut
+    std::int64_t skippedCells = 0;             // empty cells not written
     // Pixels at the right and at the bottom that lie in no cell, past the last
     // one; 0 for the classic rule.
     std::int64_t unusedRight = 0;
@@ -95,7 +96,8 @@ struct BreakPlan {
 };
 
 // Checks the settings against the sheet and works out the frames: the one
-// plan that the run, the dry run and the window's overlay all follow. Throws
+// plan that the run, the dry run and the window's overlay all follow (for
+// sprites, planSprites' refusals too). Throws
 // Refusal for a frame side of 0, for no frames, for a grid that does not fit,
 // for a sheet whose every cell is empty, for a file format that cannot hold
 // the sheet's pixels, for a count above the one the sizes
@@ -104,7 +106,8 @@ struct BreakPlan {
 // overwrite each other).
 BreakPlan planBreak(const Bitmap& source, const BreakSettings& settings);
 
-// The same for a sheet known only by its size, which cannot skip empty cells.
+// The same for a sheet known only by its size, which cannot skip empty
+// cells nor find sprites.
 BreakPlan planBreak(std::int32_t width, std::int32_t height, const BreakSettings& settings);
 
 } // namespace tessarine

@@ -2,6 +2,7 @@
 
 #include "frame_export/frame_format.h"
 #include "frame_export/sheet_layout.h"
+#include "frame_export/sheet_sprites.h"
 #include "graphics/png.h"
 
 #include <cstdint>
@@ -23,6 +24,9 @@ struct BreakSettings {
     std::uint32_t count = 0;
     // How the sheet is divided into cells; none keeps the classic rule.
     std::optional<SheetLayout> layout;
+    // Instead of cells, every sprite of the sheet as a frame of one size; a
+    // frame side of 0 is then the largest sprite's.
+    std::optional<SpriteSettings> sprites = std::nullopt;
     // The frames' file format, named by the template's extension, and the
     // zlib level of PNG frames.
     FrameFileFormat fileFormat = FrameFileFormat::bmp;

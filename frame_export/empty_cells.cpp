@@ -78,24 +78,53 @@ bool isGrey(const Rgb& colour)
     return colour.red == colour.green && colour.green == colour.blue;
 }
 
+// Whether the sheet has transparent pixels at all: an alpha mask or sample,
+// a PNG's tRNS colour, or a colour-table entry of alpha below 255.
+bool canBeTransparent(const Bitmap& sheet)
+{
+    const PixelFormat& format = sheet.format();
+    if (format.isIndexed())
+        return std::any_of(sheet.colourTable().begin(), sheet.colourTable().end(),
+                           [](const ColourEntry& e) { return e.alpha != 255; });
+    return format.hasAlpha() || (sheet.pngChunks() && sheet.pngChunks()->transparentColour);
+}
+
 } // namespace
 
-EmptyCellTest::EmptyCellTest(const Bitmap& sheet, std::optional<Rgb> colour) : m_sheet(sheet)
+EmptyCellTest::EmptyCellTest(const Bitmap& sheet, std::optional<Rgb> colour)
+    : EmptyCellTest(sheet,
+                    colour                    ? Kind::colour
+                    : canBeTransparent(sheet) ? Kind::transparent
+                                              : Kind::pixel,
+                    colour.value_or(Rgb{}), 0, 0)
+{
+}
+
+EmptyCellTest EmptyCellTest::transparent(const Bitmap& sheet)
+{
+    return EmptyCellTest(sheet, Kind::transparent, Rgb{}, 0, 0);
+}
+
+EmptyCellTest EmptyCellTest::colourOf(const Bitmap& sheet, std::int32_t x, std::int32_t y)
+{
+    return EmptyCellTest(sheet, Kind::pixel, Rgb{}, x, y);
+}
+
+EmptyCellTest::EmptyCellTest(const Bitmap& sheet, Kind kind, Rgb colour, std::int32_t x, std::int32_t y)
+    : m_sheet(sheet)
 {
     const PixelFormat& format = sheet.format();
     const std::shared_ptr<const PngChunks>& chunks = sheet.pngChunks();
     const std::optional<std::array<std::uint16_t, 3>> key = chunks ? chunks->transparentColour : std::nullopt;
-    const std::uint64_t topLeft = sheet.isEmpty() ? 0 : sheet.pixel(0, 0);
+    const std::uint64_t reference = sheet.isEmpty() ? 0 : sheet.pixel(x, y);
     if (format.isIndexed()) {
         m_byTable = true;
         const std::vector<ColourEntry>& table = sheet.colourTable();
-        const bool alpha =
-            std::any_of(table.begin(), table.end(), [](const ColourEntry& e) { return e.alpha != 255; });
-        const Rgb first = topLeft < table.size() ? rgbOf(table[topLeft]) : Rgb{};
+        const Rgb first = reference < table.size() ? rgbOf(table[reference]) : Rgb{};
         for (std::size_t i = 0; i < table.size() && i < m_emptyEntry.size(); ++i)
-            m_emptyEntry[i] = colour  ? rgbOf(table[i]) == *colour
-                              : alpha ? table[i].alpha == 0
-                                      : rgbOf(table[i]) == first;
+            m_emptyEntry[i] = kind == Kind::colour        ? rgbOf(table[i]) == colour
+                              : kind == Kind::transparent ? table[i].alpha == 0
+                                                          : rgbOf(table[i]) == first;
         return;
     }
     if (format.samples == Samples::grey && format.bitDepth() < 8) {
@@ -103,22 +132,24 @@ EmptyCellTest::EmptyCellTest(const Bitmap& sheet, std::optional<Rgb> colour) : m
         m_byTable = true;
         const int max = (1 << format.bitDepth()) - 1;
         for (int v = 0; v <= max; ++v)
-            m_emptyEntry[std::size_t(v)] = colour ? isGrey(*colour) && v == (colour->red * max + 127) / 255
-                                           : key  ? v == (*key)[0]
-                                                  : std::uint64_t(v) == topLeft;
+            m_emptyEntry[std::size_t(v)] = kind == Kind::colour
+                                               ? isGrey(colour) && v == (colour.red * max + 127) / 255
+                                           : kind == Kind::transparent ? key && v == (*key)[0]
+                                                                       : std::uint64_t(v) == reference;
         return;
     }
     if (!format.isPng()) {
         const std::uint32_t colourMask = format.redMask | format.greenMask | format.blueMask;
-        if (colour) {
+        if (kind == Kind::colour) {
             m_mask = colourMask;
-            m_target = scaledInto(format.redMask, colour->red) | scaledInto(format.greenMask, colour->green) |
-                       scaledInto(format.blueMask, colour->blue);
-        } else if (format.hasAlpha()) {
+            m_target = scaledInto(format.redMask, colour.red) | scaledInto(format.greenMask, colour.green) |
+                       scaledInto(format.blueMask, colour.blue);
+        } else if (kind == Kind::transparent) {
             m_mask = format.alphaMask;
+            m_noneEmpty = format.alphaMask == 0;
         } else {
             m_mask = colourMask;
-            m_target = topLeft & colourMask;
+            m_target = reference & colourMask;
         }
         return;
     }
@@ -128,20 +159,21 @@ EmptyCellTest::EmptyCellTest(const Bitmap& sheet, std::optional<Rgb> colour) : m
     const std::uint64_t alphaBits =
         format.hasAlpha() ? ((std::uint64_t(1) << depth) - 1) << (bpp - depth) : 0;
     m_mask = all & ~alphaBits;
-    if (colour) {
+    if (kind == Kind::colour) {
         const bool grey = format.samples == Samples::grey || format.samples == Samples::greyAlpha;
-        m_noneEmpty = grey && !isGrey(*colour);
+        m_noneEmpty = grey && !isGrey(colour);
         const int scale = depth == 16 ? 257 : 1; // 8-bit v is v x 257 at 16 bits
         m_target =
-            pngPixelValue(format, {std::uint16_t(colour->red * scale), std::uint16_t(colour->green * scale),
-                                   std::uint16_t(colour->blue * scale)}) &
+            pngPixelValue(format, {std::uint16_t(colour.red * scale), std::uint16_t(colour.green * scale),
+                                   std::uint16_t(colour.blue * scale)}) &
             m_mask;
-    } else if (format.hasAlpha()) {
+    } else if (kind == Kind::transparent && format.hasAlpha()) {
         m_mask = alphaBits;
-    } else if (key) {
-        m_target = pngPixelValue(format, *key);
+    } else if (kind == Kind::transparent) {
+        m_noneEmpty = !key;
+        m_target = key ? pngPixelValue(format, *key) : 0;
     } else {
-        m_target = topLeft;
+        m_target = reference & m_mask;
     }
 }
 
@@ -184,6 +216,36 @@ std::uint32_t EmptyCellTest::countContent(std::int32_t y, std::vector<std::uint3
     }
     return withPixelBits(bpp, [&](auto bits) {
         return countPacked<decltype(bits)::value>(row, width, m_mask, m_target, perColumn);
+    });
+}
+
+void EmptyCellTest::markContent(std::int32_t y, std::uint8_t* out) const
+{
+    const std::uint8_t* row = m_sheet.row(y);
+    const std::int32_t width = m_sheet.width();
+    const int bpp = m_sheet.format().bitsPerPixel;
+    if (m_noneEmpty) {
+        std::fill(out, out + width, std::uint8_t(1));
+        return;
+    }
+    if (m_byTable) {
+        for (std::int32_t x = 0; x < width; ++x)
+            out[x] = m_emptyEntry[std::uint32_t(loadPixel(row, bpp, x))] ? 0 : 1;
+        return;
+    }
+    withPixelBits(bpp, [&](auto bits) {
+        constexpr int b = decltype(bits)::value;
+        if constexpr (b == 32) {
+            const auto mask32 = std::uint32_t(m_mask), target32 = std::uint32_t(m_target);
+            for (std::int32_t x = 0; x < width; ++x) {
+                std::uint32_t value;
+                std::memcpy(&value, row + 4 * std::size_t(x), 4);
+                out[x] = (value & mask32) != target32 ? 1 : 0;
+            }
+        } else {
+            for (std::int32_t x = 0; x < width; ++x)
+                out[x] = (loadPixel<b>(row, x) & m_mask) != m_target ? 1 : 0;
+        }
     });
 }
 

@@ -18,14 +18,23 @@ namespace tessarine {
 class EmptyCellTest {
   public:
     EmptyCellTest(const Bitmap& sheet, std::optional<Rgb> colour);
+    // Empty is alpha 0 (or a PNG's tRNS colour, or a palette entry of alpha 0).
+    static EmptyCellTest transparent(const Bitmap& sheet);
+    // Empty is the colour of the pixel at (x, y), its alpha aside.
+    static EmptyCellTest colourOf(const Bitmap& sheet, std::int32_t x, std::int32_t y);
 
     // The rectangle is clipped to the sheet; one wholly outside it is empty.
     bool isEmpty(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) const;
     // Counts the pixels of row y that are not empty into `perColumn` (one
     // count a column) and returns how many there are.
     std::uint32_t countContent(std::int32_t y, std::vector<std::uint32_t>& perColumn) const;
+    // Row y's pixels into `out`, one byte a pixel: 1 where it is not empty.
+    void markContent(std::int32_t y, std::uint8_t* out) const;
 
   private:
+    enum class Kind { colour, transparent, pixel };
+    EmptyCellTest(const Bitmap& sheet, Kind kind, Rgb colour, std::int32_t x, std::int32_t y);
+
     bool rowIsEmpty(const std::uint8_t* row, std::int32_t from, std::int32_t to) const;
 
     const Bitmap& m_sheet;

@@ -6,6 +6,17 @@ FrameScan::FrameScan(const BreakPlan& plan) : m_plan(plan)
 {
     if (m_plan.grid)
         moveToCell();
+    if (m_plan.sprites)
+        moveToSprite();
+}
+
+void FrameScan::moveToSprite()
+{
+    if (m_index >= m_plan.sprites->frames.size())
+        return;
+    const SpriteFrame& frame = m_plan.sprites->frames[m_index];
+    m_x = frame.x;
+    m_y = frame.y;
 }
 
 std::uint16_t FrameScan::number() const
@@ -27,6 +38,10 @@ void FrameScan::moveToCell()
 void FrameScan::advance()
 {
     ++m_index;
+    if (m_plan.sprites) {
+        moveToSprite();
+        return;
+    }
     if (m_plan.grid) {
         ++m_cell;
         moveToCell();

@@ -11,8 +11,9 @@ namespace tessarine {
 // reaches or passes the source's width, so the last frame of a row may reach
 // past the right edge, and the plan's count, not the scan, ends the run, so it
 // may stop in the middle of a row. With a layout: cell by cell in the layout's
-// order, passing over skipped cells. Positions are 64-bit, so no count can
-// make them wrap.
+// order, passing over skipped cells. For sprites: the sprites' frames in
+// their order, whose corners may lie outside the sheet. Positions are 64-bit,
+// so no count can make them wrap.
 class FrameScan {
   public:
     explicit FrameScan(const BreakPlan& plan);
@@ -26,6 +27,7 @@ class FrameScan {
 
   private:
     void moveToCell();
+    void moveToSprite();
 
     BreakPlan m_plan;
     std::uint32_t m_index = 0;

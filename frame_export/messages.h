@@ -23,6 +23,15 @@ inline std::string tooManyFrames(std::int64_t count)
 inline constexpr const char* sixteenBitChannels =
     "This sheet has 16-bit channels, which a BMP frame cannot hold; write PNG frames (--format png).";
 inline constexpr const char* noGridFound = "No grid found in this sheet.";
+inline constexpr const char* noSprites = "No sprites found on this sheet's background.";
+
+inline std::string spriteDoesNotFit(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
+                                    std::int64_t frameWidth, std::int64_t frameHeight)
+{
+    return "The sprite at " + std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(width) +
+           " x " + std::to_string(height) + ") does not fit a frame of " + std::to_string(frameWidth) +
+           " x " + std::to_string(frameHeight) + ".";
+}
 inline constexpr const char* everyCellEmpty =
     "Every cell of this sheet is empty, so there is nothing to write.";
 

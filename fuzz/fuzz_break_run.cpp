@@ -1,8 +1,10 @@
 // A whole break run of a tiny decoded image into a temporary folder: the
 // first four bytes give the frame size (and, above it, a frame count to ask
 // for, or with the top bit of the height a sheet layout drawn from the same
-// bytes), the rest is the BMP file. Every frame written must read back as its
-// rectangle of the source, and no frame may be of an empty cell.
+// bytes, or with the top bit of the width alone the sprites), the rest is the
+// BMP file. Every frame written must read back as its rectangle of the
+// source, and no frame may be of an empty cell; a sprite's frame as its box
+// and the fill around it.
 #include "frame_export/break_bitmap.h"
 #include "frame_export/empty_cells.h"
 #include "graphics/bmp.h"
@@ -79,6 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (widthField & 0x8000)
             layout.emptyColour = tessarine::Rgb{255, 255, 255};
         settings.layout = layout;
+    } else if (widthField & 0x8000) {
+        // Sprites: the merge distance, alignment, order and a named
+        // background from the width's upper bits; a side of 0 is derived.
+        tessarine::SpriteSettings sprites;
+        sprites.merge = (widthField / 80) % 4;
+        sprites.align = widthField & 0x800    ? tessarine::SpriteAlign::center
+                        : widthField & 0x1000 ? tessarine::SpriteAlign::topLeft
+                                              : tessarine::SpriteAlign::bottom;
+        sprites.order = widthField & 0x2000 ? tessarine::CellOrder::columns : tessarine::CellOrder::rows;
+        if (widthField & 0x4000)
+            sprites.background = tessarine::Rgb{255, 255, 255};
+        settings.sprites = sprites;
     } else {
         settings.count = (widthField / 80) % 64;
     }
@@ -90,6 +104,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     tessarine::FrameNames names(settings.nameTemplate);
+    if (plan.sprites) {
+        // Each frame holds its box, wholly inside the sheet and the frame,
+        // and the fill around it; no two boxes overlap.
+        const auto& frames = plan.sprites->frames;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const tessarine::SpriteBox& b = frames[i].box;
+            if (b.x < 0 || b.y < 0 || b.x + b.width > source.width() || b.y + b.height > source.height() ||
+                b.x < frames[i].x || b.y < frames[i].y || b.x + b.width > frames[i].x + plan.frameWidth ||
+                b.y + b.height > frames[i].y + plan.frameHeight)
+                std::abort();
+            for (std::size_t j = 0; j < i; ++j) {
+                const tessarine::SpriteBox& o = frames[j].box;
+                if (b.x < o.x + o.width && o.x < b.x + b.width && b.y < o.y + o.height &&
+                    o.y < b.y + b.height)
+                    std::abort();
+            }
+        }
+        for (tessarine::FrameScan scan(plan); !scan.done(); scan.advance()) {
+            const tessarine::SpriteBox& b = frames[scan.index()].box;
+            const tessarine::Bitmap frame =
+                tessarine::readBmp(tessarine::readFileBytes(names.name(scan.number())));
+            for (std::int32_t y = 0; y < plan.frameHeight; ++y)
+                for (std::int32_t x = 0; x < plan.frameWidth; ++x) {
+                    const std::int64_t sx = scan.x() + x, sy = scan.y() + y;
+                    const bool inBox = sx >= b.x && sx < b.x + b.width && sy >= b.y && sy < b.y + b.height;
+                    const std::uint64_t expected =
+                        inBox ? source.pixel(std::int32_t(sx), std::int32_t(sy)) : plan.sprites->fill;
+                    if (frame.pixel(x, y) != expected)
+                        std::abort();
+                }
+        }
+        return 0;
+    }
     const bool skipping = settings.layout && settings.layout->skipEmpty;
     const tessarine::EmptyCellTest empty(source, skipping ? settings.layout->emptyColour : std::nullopt);
     for (tessarine::FrameScan scan(plan); !scan.done(); scan.advance()) {

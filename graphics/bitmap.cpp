@@ -201,6 +201,38 @@ void Bitmap::fillWhite()
         fillRowWhite(row(y), 0);
 }
 
+void Bitmap::fill(std::uint64_t value)
+{
+    if (isEmpty())
+        return;
+    const int bpp = m_format.bitsPerPixel;
+    std::uint8_t* first = row(0);
+    for (std::int32_t x = 0; x < m_width; ++x)
+        storePixel(first, bpp, x, value);
+    for (std::int32_t y = 1; y < m_height; ++y)
+        std::memcpy(row(y), first, rowBytes());
+}
+
+void Bitmap::copyRectangle(const Bitmap& source, std::int32_t x, std::int32_t y, std::int32_t width,
+                           std::int32_t height, std::int32_t toX, std::int32_t toY)
+{
+    assert(source.m_format.bitsPerPixel == m_format.bitsPerPixel);
+    assert(x >= 0 && y >= 0 && x + width <= source.m_width && y + height <= source.m_height);
+    assert(toX >= 0 && toY >= 0 && toX + width <= m_width && toY + height <= m_height);
+    const int bpp = m_format.bitsPerPixel;
+    for (std::int32_t r = 0; r < height; ++r) {
+        const std::uint8_t* in = source.row(y + r);
+        std::uint8_t* out = row(toY + r);
+        if (bpp >= 8) {
+            const std::size_t size = std::size_t(bpp / 8);
+            std::memcpy(out + std::size_t(toX) * size, in + std::size_t(x) * size, std::size_t(width) * size);
+            continue;
+        }
+        for (std::int32_t c = 0; c < width; ++c)
+            storePixel(out, bpp, toX + c, loadPixel(in, bpp, x + c));
+    }
+}
+
 void Bitmap::copyFrom(const Bitmap& source, std::int64_t x, std::int64_t y)
 {
     // The same bytes may be read under another format's name (a PNG palette as

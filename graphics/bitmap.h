@@ -131,11 +131,17 @@ class Bitmap {
     // samples at their maximum, and alpha 0 where there is alpha.
     std::uint64_t whiteValue() const;
     void fillWhite();
+    // Every pixel the stored value `value`.
+    void fill(std::uint64_t value);
 
     // Copies the rectangle of `source` (same pixel size) whose top-left corner is
     // (x, y) and whose size is this bitmap's to this bitmap's (0, 0). Only source
     // pixels that exist are read; the part past the source's edge is white.
     void copyFrom(const Bitmap& source, std::int64_t x, std::int64_t y);
+    // Copies the `width` x `height` rectangle of `source` (same pixel size)
+    // at (x, y) to this bitmap's (toX, toY); both lie wholly inside.
+    void copyRectangle(const Bitmap& source, std::int32_t x, std::int32_t y, std::int32_t width,
+                       std::int32_t height, std::int32_t toX, std::int32_t toY);
 
     // Bytes a row takes in a BMP file and in memory: padded to four.
     static std::size_t strideFor(std::int32_t width, int bitsPerPixel);

@@ -279,6 +279,20 @@ TEST_F(Cli, BadUsageExitsWithTwo)
         {"--skip-empty=#12345G", sheet()},
         {"--format", "gif", sheet()},
         {"--compression", "10", sheet()},
+        // Sprites take no layout but their order, and their own options need them.
+        {"--sprites", "--offset", "1,1", sheet()},
+        {"--sprites", "--gap", "1,1", sheet()},
+        {"--sprites", "--grid", "2x1", sheet()},
+        {"--sprites", "--partial", "keep", sheet()},
+        {"--sprites", "--skip-empty", sheet()},
+        {"--sprites", "--keep-numbers", sheet()},
+        {"--sprites", "--auto", sheet()},
+        {"--sprites", "--detect", sheet()},
+        {"--sprites=magenta", sheet()},
+        {"--merge", "2", sheet()},
+        {"--align", "center", sheet()},
+        {"--sprites", "--merge", "-1", sheet()},
+        {"--sprites", "--align", "left", sheet()},
     };
     for (const auto& args : cases) {
         const Result r = runWith(args);
@@ -326,11 +340,44 @@ TEST_F(Cli, RefusalsAndFailuresExitWithOneAndSayWhy)
     }
 }
 
+// Two sprites on transparent pixels: a 3 x 5 one at 2,1 and a 6 x 2 one at
+// 10,3, in frames of 6 x 5, aligned at the bottom.
+TEST_F(Cli, SpritesRunAsTheirDryRunSays)
+{
+    Bitmap sheet(20, 8, PixelFormat::masked(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000));
+    sheet.fill(0);
+    for (int y = 1; y < 6; ++y)
+        for (int x = 2; x < 5; ++x)
+            sheet.setPixel(x, y, 0xFF112233);
+    for (int y = 3; y < 5; ++y)
+        for (int x = 10; x < 16; ++x)
+            sheet.setPixel(x, y, 0xFF445566);
+    const std::string path = (dir / "two.bmp").string(), out = (dir / "out").string();
+    test::writeBitmapFile(path, sheet);
+    const Result dry = runWith({"-n", "--sprites", "-o", out, "-p", "s#", path});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, "1\t1\t1\t" + out + "/s1.bmp\n2\t10\t0\t" + out + "/s2.bmp\n");
+    EXPECT_FALSE(fs::exists(out));
+    const Result run = runWith(
+        {"--sprites", "--align", "top-left", "--order", "columns", "-W", "8", "-o", out, "-p", "s#", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2 frames written to " + out + "\n");
+    const Bitmap second = readBmp(readFileBytes(out + "/s2.bmp"));
+    EXPECT_EQ(second.width(), 8);
+    EXPECT_EQ(second.height(), 5);
+    EXPECT_EQ(second.pixel(0, 0), 0xFF445566u);
+    EXPECT_EQ(second.pixel(6, 0), 0x00FFFFFFu);
+    const Result tooSmall = runWith({"-n", "--sprites", "-W", "4", "-o", out, path});
+    EXPECT_EQ(tooSmall.status, 1);
+    EXPECT_EQ(tooSmall.err, "tessarine-break: The sprite at 10,3 (6 x 2) does not fit a frame of 4 x 5.\n");
+}
+
 TEST_F(Cli, HelpAndVersionExitWithZero)
 {
     const Result help = runWith({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--dry-run"), std::string::npos);
+    EXPECT_NE(help.out.find("--sprites [=#RRGGBB]"), std::string::npos);
     const Result version = runWith({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "tessarine-break " TESSARINE_VERSION "\n");

@@ -181,7 +181,36 @@ def png_suite(build, work, rounds):
         os.remove(sheet)
 
 
-SUITES = {"codec": codec_suite, "break": break_suite, "layout": layout_suite, "png": png_suite}
+def sprites_suite(build, work, rounds):
+    """A 4096 x 4096 32-bit sheet with alpha of 768 sprites of up to 61 x 61 pixels, 128 pixels apart (a
+    quarter of 1024 places empty): cut with --sprites, against a grid run that writes as many frames of
+    the same size from the same sheet (cells of the sprites' frame size, 128 pixels apart, empty ones
+    skipped), and the sprites' dry run, which finds them and plans the frames."""
+    out = os.path.join(work, "out")
+    sheet = os.path.join(work, "sprites.bmp")
+    subprocess.run([os.path.join(build, "bench", "make_layout_sheet"), "4096", "4096", "0", "65", "63", "argb32",
+                    sheet], check=True)
+    tool = os.path.join(build, "cli", "tessarine-break")
+    # The sprites' frame size, from one frame written.
+    clear(out)
+    subprocess.run([tool, "-q", "--sprites", "-s", "0", "-p", "f_#####", "-o", out, sheet], check=True)
+    with open(os.path.join(out, "f_00000.bmp"), "rb") as f:
+        header = f.read(26)
+    side_w, side_h = int.from_bytes(header[18:22], "little"), abs(int.from_bytes(header[22:26], "little", signed=True))
+    frames = len(os.listdir(out))
+    grid = ["--gap", f"{128 - side_w},{128 - side_h}", "-W", str(side_w), "-H", str(side_h), "--skip-empty"]
+    contenders = [
+        ("grid run", [tool, "-q"] + grid + ["-p", "f_#####", "-o", out, sheet], None),
+        ("--sprites", [tool, "-q", "--sprites", "-p", "f_#####", "-o", out, sheet], None),
+        ("--sprites, dry run", [tool, "-n", "-q", "--sprites", "-o", out, sheet], None),
+    ]
+    measure(f"4096x4096 32-bit alpha, {frames} sprites in frames of {side_w}x{side_h}", contenders, "grid run", out,
+            rounds, note=f" (sheet {os.path.getsize(sheet) / 2**20:.1f} MiB)")
+    os.remove(sheet)
+
+
+SUITES = {"codec": codec_suite, "break": break_suite, "layout": layout_suite, "png": png_suite,
+          "sprites": sprites_suite}
 
 
 def main():

@@ -7,6 +7,7 @@
 #include "graphics/error.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <unordered_map>
 
@@ -71,6 +72,15 @@ class Pieces {
     std::vector<std::uint32_t> m_parent;
     std::vector<Edges> m_edges;
 };
+
+// Eight pixels' content marks at once.
+std::uint64_t word(const std::uint8_t* marks)
+{
+    std::uint64_t value;
+    std::memcpy(&value, marks, sizeof value);
+    return value;
+}
+constexpr std::uint64_t allContent = 0x0101010101010101;
 
 struct Run {
     std::int32_t from, to; // [from, to)
@@ -201,15 +211,22 @@ FoundSprites findSprites(const Bitmap& sheet, const SpriteSettings& settings)
         background.test.markContent(y, content.data());
         here.clear();
         std::size_t touching = 0; // the first run above that may touch the next run here
+        const std::uint8_t* c = content.data();
         for (std::int32_t x = 0; x < width;) {
-            if (content[std::size_t(x)] == 0) {
+            if (c[x] == 0) {
                 if (!firstBackground)
                     firstBackground.emplace(x, y);
-                ++x;
+                // Background eight pixels at a time.
+                while (x + 8 <= width && word(c + x) == 0)
+                    x += 8;
+                while (x < width && c[x] == 0)
+                    ++x;
                 continue;
             }
             const std::int32_t from = x;
-            while (content[std::size_t(x)] != 0)
+            while (x + 8 <= width && word(c + x) == allContent)
+                x += 8;
+            while (c[x] != 0)
                 ++x;
             // Runs above that share an edge or a corner with [from, x).
             std::optional<std::uint32_t> label;

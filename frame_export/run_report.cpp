@@ -32,8 +32,11 @@ std::string unusedPixels(const BreakPlan& plan)
 
 std::string planSummary(const BreakPlan& plan)
 {
-    std::string text = counted(plan.count, "frame", "frames") + " of " + std::to_string(plan.frameWidth) +
-                       " x " + std::to_string(plan.frameHeight) + " pixels";
+    const std::string size =
+        std::to_string(plan.frameWidth) + " x " + std::to_string(plan.frameHeight) + " pixels";
+    if (plan.sprites)
+        return counted(plan.count, "sprite", "sprites") + " in frames of " + size;
+    std::string text = counted(plan.count, "frame", "frames") + " of " + size;
     if (plan.skippedCells > 0)
         text += "; " + emptyCellsSkipped(plan.skippedCells);
     if (const std::string unused = unusedPixels(plan); !unused.empty())

@@ -17,7 +17,8 @@ std::string emptyCellsSkipped(std::int64_t count);
 // side with none; "" when every pixel past the offset is in a cell.
 std::string unusedPixels(const BreakPlan& plan);
 // "12 frames of 32 x 32 pixels; 3 empty cells skipped; 4 px at the right are
-// in no frame", with only the parts that apply.
+// in no frame", with only the parts that apply; "5 sprites in frames of 40 x
+// 52 pixels" for sprites.
 std::string planSummary(const BreakPlan& plan);
 
 } // namespace tessarine::run_report

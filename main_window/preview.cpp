@@ -111,7 +111,8 @@ void Preview::paintEvent(QPaintEvent*)
     QList<QRectF> rects;
     for (const DrawnFrame& frame : frames)
         rects.append(frame.rect);
-    cut_painting::hatchPastTheEdge(painter, rects, picture);
+    if (!m_overlay->plan.sprites) // a sprite's frame is background past the edge, not white
+        cut_painting::hatchPastTheEdge(painter, rects, picture);
     for (const QRectF& rect : rects)
         cut_painting::outline(painter, rect);
     painter.setFont(numberFont());

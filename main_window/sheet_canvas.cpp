@@ -257,12 +257,24 @@ void SheetCanvas::paintCut(QPainter& painter, const QRectF& visible)
             painter.drawLine(rect.topRight(), rect.bottomLeft());
         });
     }
+    // Each sprite's box, so that pieces taken as one sprite show as one.
+    if (plan.sprites) {
+        painter.setPen(QPen(QColor(255, 190, 0, 230), 0));
+        for (const tessarine::SpriteFrame& frame : plan.sprites->frames) {
+            const tessarine::SpriteBox& b = frame.box;
+            const QRectF rect = sheetRectInView(double(b.x), double(b.y), double(b.width), double(b.height));
+            if (rect.intersects(visible))
+                painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        }
+    }
     if (plan.frameWidth * s < smallestOutline || plan.frameHeight * s < smallestOutline)
         return;
     QList<QRectF> rects;
     for (const auto& frame : frames)
         rects.append(frame.first);
-    cut_painting::hatchPastTheEdge(painter, rects, picture);
+    // A sprite's frame is background past the sheet's edge, not white.
+    if (!plan.sprites)
+        cut_painting::hatchPastTheEdge(painter, rects, picture);
     QFont small = font();
     small.setPixelSize(9);
     painter.setFont(small);

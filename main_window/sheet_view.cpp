@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -59,6 +60,16 @@ QWidget* SheetView::createPanel()
         form->addRow(label, field);
         field->setAccessibleName(label);
     };
+    cellsMode = new QRadioButton(QStringLiteral("Cells"), panel);
+    cellsMode->setToolTip(QStringLiteral("Cut the sheet into cells of the frame size"));
+    spritesMode = new QRadioButton(QStringLiteral("Sprites"), panel);
+    spritesMode->setToolTip(
+        QStringLiteral("Cut every sprite off the grid, each in a frame of the largest one's size"));
+    cellsMode->setChecked(true);
+    auto* modes = new QHBoxLayout;
+    modes->addWidget(cellsMode);
+    modes->addWidget(spritesMode);
+    form->addRow(modes);
     frameWidth = spinBox(panel, 0, QStringLiteral("The width of a frame, in pixels"));
     frameHeight = spinBox(panel, 0, QStringLiteral("The height of a frame, in pixels"));
     const QString marginTip = QStringLiteral("Margin: pixels left of and above the first cell");
@@ -85,6 +96,11 @@ QWidget* SheetView::createPanel()
     pickColour->setToolTip(QStringLiteral("Click, then click the sheet: that colour marks empty cells"));
     keepNumbers = new QCheckBox(QStringLiteral("Keep numbers"), panel);
     keepNumbers->setToolTip(QStringLiteral("A frame keeps its cell's number, so skipped cells leave gaps"));
+    mergeWithin = spinBox(panel, 0, QStringLiteral("Pieces whose boxes lie this close are one sprite"));
+    mergeWithin->setSuffix(QStringLiteral(" px"));
+    align = new QComboBox(panel);
+    align->addItems({QStringLiteral("Bottom"), QStringLiteral("Center"), QStringLiteral("Top-left")});
+    align->setToolTip(QStringLiteral("Where a sprite sits in its frame"));
     classic = new QPushButton(QStringLiteral("Classic"), panel);
     classic->setToolTip(QStringLiteral("Back to the plain grid from the top-left corner"));
     detect = new QPushButton(QStringLiteral("Detect"), panel);
@@ -105,10 +121,13 @@ QWidget* SheetView::createPanel()
     form->addRow(skipEmpty);
     form->addRow(pickColour);
     form->addRow(keepNumbers);
+    add(QStringLiteral("Merge within"), mergeWithin);
+    add(QStringLiteral("Align"), align);
     form->addRow(detect);
     form->addRow(classic);
     for (QAbstractButton* b :
-         {static_cast<QAbstractButton*>(useGrid), static_cast<QAbstractButton*>(skipEmpty),
+         {static_cast<QAbstractButton*>(cellsMode), static_cast<QAbstractButton*>(spritesMode),
+          static_cast<QAbstractButton*>(useGrid), static_cast<QAbstractButton*>(skipEmpty),
           static_cast<QAbstractButton*>(pickColour), static_cast<QAbstractButton*>(keepNumbers),
           static_cast<QAbstractButton*>(detect), static_cast<QAbstractButton*>(classic)})
         b->setAccessibleName(b->text());
@@ -132,10 +151,11 @@ QWidget* SheetView::createPanel()
     column->addStretch(1);
 
     // Keyboard order as the panel reads: top to bottom, left to right.
-    const QList<QWidget*> chain = {canvas,    frameWidth, frameHeight, offsetX, offsetY, gapX,
-                                   gapY,      useGrid,    columns,     rows,    order,   partial,
-                                   skipEmpty, pickColour, keepNumbers, detect,  classic, zoomFit,
-                                   zoomOne,   zoomOut,    zoomIn};
+    const QList<QWidget*> chain = {canvas,     cellsMode,   spritesMode, frameWidth, frameHeight,
+                                   offsetX,    offsetY,     gapX,        gapY,       useGrid,
+                                   columns,    rows,        order,       partial,    skipEmpty,
+                                   pickColour, keepNumbers, mergeWithin, align,      detect,
+                                   classic,    zoomFit,     zoomOne,     zoomOut,    zoomIn};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
@@ -154,8 +174,10 @@ QWidget* SheetView::createPanel()
         connect(box, &QSpinBox::valueChanged, this, changed);
     for (QCheckBox* box : {useGrid, skipEmpty, keepNumbers})
         connect(box, &QCheckBox::toggled, this, changed);
-    for (QComboBox* box : {order, partial})
+    connect(mergeWithin, &QSpinBox::valueChanged, this, changed);
+    for (QComboBox* box : {order, partial, align})
         connect(box, &QComboBox::currentIndexChanged, this, changed);
+    connect(spritesMode, &QRadioButton::toggled, this, changed);
     connect(pickColour, &QPushButton::clicked, this, [this] { m_picking = true; });
     connect(detect, &QPushButton::clicked, this, guarded([this] { detectGrid(); }));
     connect(classic, &QPushButton::clicked, this, guarded([this] {
@@ -177,12 +199,15 @@ void SheetView::resetFields()
         box->setChecked(false);
     order->setCurrentIndex(0);
     partial->setCurrentIndex(0);
+    mergeWithin->setValue(0);
+    align->setCurrentIndex(0);
+    cellsMode->setChecked(true);
     m_filling = false;
     m_emptyColour.reset();
     m_picking = false;
     m_layout.reset();
-    columns->setEnabled(false);
-    rows->setEnabled(false);
+    m_sprites.reset();
+    enableFields();
 }
 
 void SheetView::fieldsChanged()
@@ -196,6 +221,28 @@ void SheetView::fieldsChanged()
 
 void SheetView::applyFields()
 {
+    const tessarine::CellOrder cellOrder =
+        order->currentIndex() == 1 ? tessarine::CellOrder::columns : tessarine::CellOrder::rows;
+    if (spritesMode->isChecked()) {
+        tessarine::SpriteSettings sprites;
+        sprites.merge = mergeWithin->value();
+        sprites.align = align->currentIndex() == 1   ? tessarine::SpriteAlign::center
+                        : align->currentIndex() == 2 ? tessarine::SpriteAlign::topLeft
+                                                     : tessarine::SpriteAlign::bottom;
+        sprites.order = cellOrder;
+        m_sprites = sprites;
+        enableFields();
+        emit layoutChanged();
+        return;
+    }
+    // Leaving the Sprites mode returns to the cells as the fields were.
+    const bool leftSprites = m_sprites.has_value();
+    m_sprites.reset();
+    if (leftSprites && !m_layout) {
+        enableFields();
+        emit layoutChanged();
+        return;
+    }
     tessarine::SheetLayout layout;
     layout.offsetX = offsetX->value();
     layout.offsetY = offsetY->value();
@@ -203,16 +250,31 @@ void SheetView::applyFields()
     layout.gapY = gapY->value();
     if (useGrid->isChecked())
         layout.grid = tessarine::GridSize{columns->value(), rows->value()};
-    layout.order = order->currentIndex() == 1 ? tessarine::CellOrder::columns : tessarine::CellOrder::rows;
+    layout.order = cellOrder;
     layout.partial =
         partial->currentIndex() == 1 ? tessarine::PartialCells::keep : tessarine::PartialCells::drop;
     layout.skipEmpty = skipEmpty->isChecked();
     layout.emptyColour = m_emptyColour;
     layout.keepNumbers = keepNumbers->isChecked();
     m_layout = layout;
-    columns->setEnabled(useGrid->isChecked() && useGrid->isEnabled());
-    rows->setEnabled(useGrid->isChecked() && useGrid->isEnabled());
+    enableFields();
     emit layoutChanged();
+}
+
+void SheetView::enableFields()
+{
+    const bool cells = !spritesMode->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{cellsMode, spritesMode, order, classic})
+        w->setEnabled(m_inputsEnabled);
+    // Sprites take their frame size from the largest one, and no layout.
+    for (QWidget* w : std::initializer_list<QWidget*>{frameWidth, frameHeight, offsetX, offsetY, gapX, gapY,
+                                                      useGrid, partial, skipEmpty, pickColour, keepNumbers})
+        w->setEnabled(m_inputsEnabled && cells);
+    detect->setEnabled(m_inputsEnabled && cells && !m_finding.isRunning());
+    columns->setEnabled(m_inputsEnabled && cells && useGrid->isChecked());
+    rows->setEnabled(m_inputsEnabled && cells && useGrid->isChecked());
+    mergeWithin->setEnabled(m_inputsEnabled && !cells);
+    align->setEnabled(m_inputsEnabled && !cells);
 }
 
 void SheetView::colourPicked(QPoint sheetPixel)
@@ -255,7 +317,7 @@ void SheetView::detectGrid()
     connect(&m_finding, &QFutureWatcher<std::vector<tessarine::FoundGrid>>::finished, this,
             [this, generation] {
                 m_guard([&] {
-                    detect->setEnabled(m_inputsEnabled);
+                    enableFields();
                     if (generation != m_sheetGeneration)
                         return; // another sheet came meanwhile
                     m_guesses = m_finding.result();
@@ -309,6 +371,9 @@ void SheetView::setFrameSize(int width, int height)
 
 void SheetView::showCut(std::optional<PlannedCut> cut, const QString& text)
 {
+    // Sprites' frames are the largest sprite's size, shown in the fields they lock.
+    if (cut && cut->plan.sprites)
+        setFrameSize(cut->plan.frameWidth, cut->plan.frameHeight);
     canvas->setCut(std::move(cut));
     status->setText(m_guessCaption.isEmpty() ? text : m_guessCaption + QStringLiteral(": ") + text);
 }
@@ -353,10 +418,5 @@ void SheetView::placeBeside(QWidget* main)
 void SheetView::setInputsEnabled(bool enabled)
 {
     m_inputsEnabled = enabled;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{frameWidth, frameHeight, offsetX, offsetY, gapX, gapY, useGrid,
-                                         order, partial, skipEmpty, pickColour, keepNumbers, detect, classic})
-        w->setEnabled(enabled);
-    columns->setEnabled(enabled && useGrid->isChecked());
-    rows->setEnabled(enabled && useGrid->isChecked());
+    enableFields();
 }

@@ -2,6 +2,7 @@
 
 #include "frame_export/grid_detection.h"
 #include "frame_export/sheet_layout.h"
+#include "frame_export/sheet_sprites.h"
 #include "graphics/bitmap.h"
 #include "main_window/sheet_canvas.h"
 
@@ -18,12 +19,15 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QRadioButton;
 class QSpinBox;
 
 // The sheet view: a window of its own, owned by the main window, that shows
 // the sheet large with the cut drawn on it, and holds the layout settings.
 // Its frame width and height mirror the main window's boxes. Until a layout
 // field is changed it keeps the classic rule, and "Classic" returns to it.
+// In the Sprites mode it cuts every sprite instead, in frames of the largest
+// one's size; leaving the mode returns to the cells.
 class SheetView : public QWidget {
     Q_OBJECT
 
@@ -39,8 +43,11 @@ class SheetView : public QWidget {
     void setFrameSize(int width, int height);
     // The cut to draw, or none where a run would be refused, and the status line.
     void showCut(std::optional<PlannedCut> cut, const QString& status);
-    // The layout of the fields, or none for the classic rule.
-    std::optional<tessarine::SheetLayout> layout() const { return m_layout; }
+    // The layout of the fields, or none for the classic rule (and in the
+    // Sprites mode).
+    std::optional<tessarine::SheetLayout> layout() const { return m_sprites ? std::nullopt : m_layout; }
+    // In the Sprites mode, how sprites are found and placed; none for cells.
+    std::optional<tessarine::SpriteSettings> sprites() const { return m_sprites; }
     // Locked while a run goes and while the main window is collapsed.
     void setInputsEnabled(bool enabled);
     // Places the view beside `main`, never over it and wholly on the screen:
@@ -53,6 +60,8 @@ class SheetView : public QWidget {
     static constexpr int minimumSideWidth = 600;
 
     SheetCanvas* canvas;
+    QRadioButton* cellsMode;
+    QRadioButton* spritesMode;
     QSpinBox* frameWidth;
     QSpinBox* frameHeight;
     QSpinBox* offsetX;
@@ -67,6 +76,8 @@ class SheetView : public QWidget {
     QCheckBox* skipEmpty;
     QPushButton* pickColour;
     QCheckBox* keepNumbers;
+    QSpinBox* mergeWithin;
+    QComboBox* align;
     QPushButton* classic;
     QPushButton* detect;
     QPushButton* zoomFit;
@@ -96,6 +107,8 @@ class SheetView : public QWidget {
     QWidget* createPanel();
     void fieldsChanged();
     void applyFields();
+    // The fields each mode takes, on where the inputs are.
+    void enableFields();
     void resetFields();
     void showGuess(std::size_t guess);
     void forgetGuesses();
@@ -105,6 +118,7 @@ class SheetView : public QWidget {
     Guard m_guard;
     const tessarine::Bitmap* m_sheet = nullptr;
     std::optional<tessarine::SheetLayout> m_layout;
+    std::optional<tessarine::SpriteSettings> m_sprites;
     std::optional<tessarine::Rgb> m_emptyColour;
     bool m_picking = false;
     bool m_inputsEnabled = true;

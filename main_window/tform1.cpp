@@ -378,7 +378,7 @@ void TForm1::FrameDimChanged()
         if (m_sheetView)
             m_sheetView->setFrameSize(fwidth->value(), fheight->value());
         updateOverlay();
-        if (!(m_sheetView && m_sheetView->layout()))
+        if (!(m_sheetView && (m_sheetView->layout() || m_sheetView->sprites())))
             updateClassicCaption();
     });
 }
@@ -401,8 +401,10 @@ void TForm1::openSheetView()
             m_sheetView = new SheetView(this, [this](const std::function<void()>& body) { guarded(body); });
             connect(m_sheetView, &SheetView::layoutChanged, this, [this] {
                 guarded([this] {
+                    // Back from sprites, the view's frame size is the main window's again.
+                    m_sheetView->setFrameSize(fwidth->value(), fheight->value());
                     updateOverlay();
-                    if (!m_sheetView->layout())
+                    if (!m_sheetView->layout() && !m_sheetView->sprites())
                         updateClassicCaption();
                 });
             });
@@ -430,6 +432,11 @@ tessarine::BreakSettings TForm1::breakSettings(std::string nameTemplate) const
     settings.nameTemplate = std::move(nameTemplate);
     if (m_sheetView)
         settings.layout = m_sheetView->layout();
+    if (m_sheetView && m_sheetView->sprites()) {
+        // Sprites' frames are the largest sprite's size.
+        settings.sprites = m_sheetView->sprites();
+        settings.frameWidth = settings.frameHeight = 0;
+    }
     return settings;
 }
 
@@ -442,7 +449,7 @@ void TForm1::updateOverlay()
         im->setOverlay(PlannedCut{plan, tessarine::FrameNames(settings.nameTemplate)});
         // A layout's count, from the same plan; settings a run would refuse
         // leave the caption as it was.
-        if (settings.layout)
+        if (settings.layout || settings.sprites)
             fsettings->setTitle(QStringLiteral("Frame settings (break into %1 frames)").arg(plan.count));
         if (m_sheetView)
             m_sheetView->showCut(PlannedCut{plan, tessarine::FrameNames(settings.nameTemplate)},

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
 
@@ -378,13 +379,14 @@ class SheetViewTest : public QObject {
         QCOMPARE(QAccessible::queryAccessibleInterface(view->partial)->text(QAccessible::Name),
                  QStringLiteral("Partial cells"));
 
-        const QList<QWidget*> expected = {view->frameWidth, view->frameHeight, view->offsetX, view->offsetY,
-                                          view->gapX,       view->gapY,        view->useGrid, view->columns,
-                                          view->rows,       view->order,       view->partial, view->skipEmpty,
-                                          view->pickColour, view->keepNumbers, view->detect,  view->classic,
-                                          view->zoomFit,    view->zoomOne,     view->zoomOut, view->zoomIn};
+        const QList<QWidget*> expected = {
+            view->cellsMode,   view->spritesMode, view->frameWidth, view->frameHeight, view->offsetX,
+            view->offsetY,     view->gapX,        view->gapY,       view->useGrid,     view->columns,
+            view->rows,        view->order,       view->partial,    view->skipEmpty,   view->pickColour,
+            view->keepNumbers, view->mergeWithin, view->align,      view->detect,      view->classic,
+            view->zoomFit,     view->zoomOne,     view->zoomOut,    view->zoomIn};
         QList<QWidget*> chain;
-        for (QWidget* w = view->frameWidth->nextInFocusChain(); chain.size() < expected.size() - 1;
+        for (QWidget* w = view->cellsMode->nextInFocusChain(); chain.size() < expected.size() - 1;
              w = w->nextInFocusChain())
             if (expected.contains(w) && !chain.contains(w))
                 chain.append(w);
@@ -395,6 +397,55 @@ class SheetViewTest : public QObject {
             QVERIFY2(b.y() > a.y() || (b.y() == a.y() && b.x() > a.x()),
                      qPrintable(expected[i]->accessibleName()));
         }
+    }
+
+    // The Sprites mode cuts every sprite, the main window's caption and run
+    // follow it, and leaving it returns to the cells.
+    void theSpritesModeCutsEverySpriteAndLeavingItReturnsToTheCells()
+    {
+        h.open(writeLaidOutSheet(h.dir()));
+        SheetView* view = openView();
+        QCOMPARE(view->spritesMode->accessibleName(), QStringLiteral("Sprites"));
+        QCOMPARE(view->mergeWithin->accessibleName(), QStringLiteral("Merge within"));
+        QCOMPARE(view->align->accessibleName(), QStringLiteral("Align"));
+        QVERIFY(!view->mergeWithin->isEnabled());
+        view->spritesMode->click();
+        QVERIFY(view->sprites().has_value());
+        QVERIFY(!view->layout().has_value());
+        QVERIFY(view->mergeWithin->isEnabled());
+        QVERIFY(!view->offsetX->isEnabled());
+        QCOMPARE(view->status->text(), QStringLiteral("5 sprites in frames of 14 x 20 pixels"));
+        QCOMPARE(view->frameWidth->value(), 14);
+        QCOMPARE(h.form->fwidth->value(), 76); // the main window's boxes keep what the user set
+        QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 5 frames)"));
+        QCOMPARE(qsizetype(h.form->im->drawnFrames().size()), qsizetype(5));
+        // Sprites 2 pixels apart across the gaps are one at a merge distance of 20.
+        view->resize(900, 640);
+        view->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/sheet-view-sprites.png"));
+        view->mergeWithin->setValue(20);
+        QCOMPARE(view->status->text(), QStringLiteral("1 sprite in frames of 78 x 52 pixels"));
+        view->mergeWithin->setValue(0);
+        view->align->setCurrentIndex(2);
+        QCOMPARE(view->sprites()->align, tessarine::SpriteAlign::topLeft);
+
+        const QString out = h.dir().filePath(QStringLiteral("sprites"));
+        h.form->spath->setText(out);
+        h.form->spattern->setText(QStringLiteral("s#"));
+        h.form->dobreak->click();
+        QVERIFY(h.dialogs.boxes.isEmpty());
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), qsizetype(5));
+        const tessarine::Bitmap first =
+            tessarine::readBmp(tessarine::readFileBytes(QFile::encodeName(out + "/s1.bmp").toStdString()));
+        QCOMPARE(first.width(), 14);
+        QCOMPARE(first.height(), 20);
+        QCOMPARE(first.pixel(0, 0), h.form->sourceBitmap().pixel(12, 9));
+
+        view->cellsMode->click();
+        QVERIFY(!view->sprites().has_value());
+        QVERIFY(!view->layout().has_value());
+        QVERIFY(view->offsetX->isEnabled());
+        QCOMPARE(view->frameWidth->value(), 76);
+        QCOMPARE(view->status->text(), QStringLiteral("1 frame of 76 x 76 pixels"));
     }
 
     void theViewOpensBesideTheMainWindowOnTheScreen()

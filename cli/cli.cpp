@@ -3,6 +3,7 @@
 #include "cli/layout_options.h"
 #include "cli/sprite_options.h"
 #include "cli/terminal_progress.h"
+#include "frame_export/atlas.h"
 #include "frame_export/break_bitmap.h"
 #include "frame_export/break_command.h"
 #include "frame_export/grid_detection.h"
@@ -58,6 +59,7 @@ struct Options {
     SpriteOptions sprites;
     std::string format;
     int compression = defaultPngCompression;
+    std::string atlas;
 };
 
 // Parses the arguments; an exit status instead when the run ends here (help,
@@ -100,6 +102,9 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
                    "zlib level of PNG frames, 0..9: higher is smaller and slower (default: 6)")
         ->check(CLI::Range(0, 9))
         ->option_text("N");
+    app.add_option("--atlas", options.atlas,
+                   "write a JSON atlas of the frames (the hash format of 2-D engines), also with --dry-run")
+        ->option_text("FILE.json");
     app.add_option("SOURCE", options.source,
                    "the sprite sheet, a BMP or PNG file (told apart by their content)")
         ->required()
@@ -258,21 +263,37 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
         settings.compression = options.compression;
         const char* extension = png ? ".png" : ".bmp";
         fillFrameSize(source, options, settings);
+        // The atlas is a view of the plan the run follows; two frames of one
+        // name are refused before anything is written.
+        const auto atlasOf = [&](const BreakPlan& plan) {
+            const std::string name = options.source.substr(options.source.find_last_of('/') + 1);
+            return atlasJson(plan, settings.nameTemplate,
+                             {name, source.width(), source.height(), TESSARINE_VERSION});
+        };
         if (options.dryRun) {
             settings.nameTemplate = buildNameTemplate(options.destination, options.pattern, extension);
             const BreakPlan plan = dryRun(source, options, settings, out);
+            if (!options.atlas.empty())
+                AtlasFile(options.atlas).write(atlasOf(plan));
             if (!options.quiet)
                 noteUnusedPixels(plan, err);
             return 0;
         }
         settings.nameTemplate = prepareBreak(options.destination, options.pattern, extension);
+        const BreakPlan written = planBreak(source, settings);
+        const std::string atlas = options.atlas.empty() ? std::string() : atlasOf(written);
+        std::optional<AtlasFile> atlasFile;
+        if (!options.atlas.empty())
+            atlasFile.emplace(options.atlas);
         NoProgress silent;
         std::optional<TerminalProgress> bar;
         if (errIsTerminal && !options.quiet)
             bar.emplace(err);
         ProgressSink& progress = bar ? static_cast<ProgressSink&>(*bar) : silent;
-        const BreakPlan written = BreakBitmap(source, settings, progress);
+        writeFrames(source, written, settings, progress);
         bar.reset();
+        if (atlasFile)
+            atlasFile->write(atlas);
         if (!options.quiet) {
             out << run_report::framesWritten(written.count, options.destination) << '\n';
             if (settings.layout && settings.layout->skipEmpty)

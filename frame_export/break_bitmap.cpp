@@ -40,6 +40,13 @@ void SaveFrame(const Bitmap& frame, FrameNames& nameTemplate, std::uint16_t inde
 BreakPlan BreakBitmap(const Bitmap& source, const BreakSettings& settings, ProgressSink& progress)
 {
     const BreakPlan plan = planBreak(source, settings);
+    writeFrames(source, plan, settings, progress);
+    return plan;
+}
+
+void writeFrames(const Bitmap& source, const BreakPlan& plan, const BreakSettings& settings,
+                 ProgressSink& progress)
+{
     const FrameLayout layout = frameLayoutFor(source, settings.fileFormat);
     // Frames are cut in the sheet's layout, and converted where the file
     // format needs another.
@@ -78,7 +85,6 @@ BreakPlan BreakBitmap(const Bitmap& source, const BreakSettings& settings, Progr
             convertFrame(cut, converted, inside, below);
         SaveFrame(frame, names, scan.number(), files);
     }
-    return plan;
 }
 
 } // namespace tessarine

@@ -46,4 +46,9 @@ void SaveFrame(const Bitmap& frame, FrameNames& nameTemplate, std::uint16_t inde
 // written; frames written before it stay.
 BreakPlan BreakBitmap(const Bitmap& source, const BreakSettings& settings, ProgressSink& progress);
 
+// The same for a plan already made of these settings, so that what else is
+// written of it (an atlas) follows the very frames the run writes.
+void writeFrames(const Bitmap& source, const BreakPlan& plan, const BreakSettings& settings,
+                 ProgressSink& progress);
+
 } // namespace tessarine

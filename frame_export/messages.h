@@ -24,6 +24,7 @@ inline constexpr const char* sixteenBitChannels =
     "This sheet has 16-bit channels, which a BMP frame cannot hold; write PNG frames (--format png).";
 inline constexpr const char* noGridFound = "No grid found in this sheet.";
 inline constexpr const char* noSprites = "No sprites found on this sheet's background.";
+inline constexpr const char* sameNameInAtlas = "Two frames would have the same name in the atlas.";
 
 inline std::string spriteDoesNotFit(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
                                     std::int64_t frameWidth, std::int64_t frameHeight)

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -41,7 +43,17 @@ SheetView::SheetView(QWidget* owner, Guard guard) : QWidget(owner, Qt::Window), 
     canvas->setToolTip(QString());
     auto* row = new QHBoxLayout(this);
     row->addWidget(canvas, 1);
-    row->addWidget(createPanel());
+    // On a small screen the panel scrolls rather than push the view past it.
+    auto* scroller = new QScrollArea(this);
+    scroller->setWidget(createPanel());
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setMaximumWidth(scroller->widget()->maximumWidth() +
+                              scroller->verticalScrollBar()->sizeHint().width());
+    scroller->setMinimumWidth(scroller->widget()->minimumSizeHint().width() +
+                              scroller->verticalScrollBar()->sizeHint().width());
+    row->addWidget(scroller);
     connect(canvas, &SheetCanvas::clicked, this, guarded([this](QPoint pixel) { colourPicked(pixel); }));
     connect(canvas, &SheetCanvas::hovered, this, [this](const QString& text) {
         if (!text.isEmpty())
@@ -101,6 +113,10 @@ QWidget* SheetView::createPanel()
     align = new QComboBox(panel);
     align->addItems({QStringLiteral("Bottom"), QStringLiteral("Center"), QStringLiteral("Top-left")});
     align->setToolTip(QStringLiteral("Where a sprite sits in its frame"));
+    writeAtlas = new QCheckBox(QStringLiteral("Write an atlas (JSON)"), panel);
+    writeAtlas->setToolTip(QStringLiteral(
+        "Write the frames' rectangles on the sheet for game engines, as the pattern without its '#' and "
+        ".json, next to the frames"));
     classic = new QPushButton(QStringLiteral("Classic"), panel);
     classic->setToolTip(QStringLiteral("Back to the plain grid from the top-left corner"));
     detect = new QPushButton(QStringLiteral("Detect"), panel);
@@ -123,13 +139,15 @@ QWidget* SheetView::createPanel()
     form->addRow(keepNumbers);
     add(QStringLiteral("Merge within"), mergeWithin);
     add(QStringLiteral("Align"), align);
+    form->addRow(writeAtlas);
     form->addRow(detect);
     form->addRow(classic);
     for (QAbstractButton* b :
          {static_cast<QAbstractButton*>(cellsMode), static_cast<QAbstractButton*>(spritesMode),
           static_cast<QAbstractButton*>(useGrid), static_cast<QAbstractButton*>(skipEmpty),
-          static_cast<QAbstractButton*>(pickColour), static_cast<QAbstractButton*>(keepNumbers),
-          static_cast<QAbstractButton*>(detect), static_cast<QAbstractButton*>(classic)})
+          static_cast<QAbstractButton*>(writeAtlas), static_cast<QAbstractButton*>(pickColour),
+          static_cast<QAbstractButton*>(keepNumbers), static_cast<QAbstractButton*>(detect),
+          static_cast<QAbstractButton*>(classic)})
         b->setAccessibleName(b->text());
 
     auto* zoom = new QHBoxLayout;
@@ -151,11 +169,11 @@ QWidget* SheetView::createPanel()
     column->addStretch(1);
 
     // Keyboard order as the panel reads: top to bottom, left to right.
-    const QList<QWidget*> chain = {canvas,     cellsMode,   spritesMode, frameWidth, frameHeight,
-                                   offsetX,    offsetY,     gapX,        gapY,       useGrid,
-                                   columns,    rows,        order,       partial,    skipEmpty,
-                                   pickColour, keepNumbers, mergeWithin, align,      detect,
-                                   classic,    zoomFit,     zoomOne,     zoomOut,    zoomIn};
+    const QList<QWidget*> chain = {canvas,  cellsMode,  spritesMode, frameWidth, frameHeight, offsetX,
+                                   offsetY, gapX,       gapY,        useGrid,    columns,     rows,
+                                   order,   partial,    skipEmpty,   pickColour, keepNumbers, mergeWithin,
+                                   align,   writeAtlas, detect,      classic,    zoomFit,     zoomOne,
+                                   zoomOut, zoomIn};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
@@ -261,10 +279,15 @@ void SheetView::applyFields()
     emit layoutChanged();
 }
 
+bool SheetView::writesAtlas() const
+{
+    return writeAtlas->isChecked();
+}
+
 void SheetView::enableFields()
 {
     const bool cells = !spritesMode->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{cellsMode, spritesMode, order, classic})
+    for (QWidget* w : std::initializer_list<QWidget*>{cellsMode, spritesMode, order, writeAtlas, classic})
         w->setEnabled(m_inputsEnabled);
     // Sprites take their frame size from the largest one, and no layout.
     for (QWidget* w : std::initializer_list<QWidget*>{frameWidth, frameHeight, offsetX, offsetY, gapX, gapY,

@@ -46,6 +46,8 @@ class SheetView : public QWidget {
     // The layout of the fields, or none for the classic rule (and in the
     // Sprites mode).
     std::optional<tessarine::SheetLayout> layout() const { return m_sprites ? std::nullopt : m_layout; }
+    // Whether a run from the window writes an atlas of its frames too.
+    bool writesAtlas() const;
     // In the Sprites mode, how sprites are found and placed; none for cells.
     std::optional<tessarine::SpriteSettings> sprites() const { return m_sprites; }
     // Locked while a run goes and while the main window is collapsed.
@@ -78,6 +80,7 @@ class SheetView : public QWidget {
     QCheckBox* keepNumbers;
     QSpinBox* mergeWithin;
     QComboBox* align;
+    QCheckBox* writeAtlas;
     QPushButton* classic;
     QPushButton* detect;
     QPushButton* zoomFit;

@@ -1,5 +1,6 @@
 #include "main_window/tform1.h"
 
+#include "frame_export/atlas.h"
 #include "frame_export/break_bitmap.h"
 #include "frame_export/break_command.h"
 #include "frame_export/messages.h"
@@ -24,6 +25,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -338,6 +340,7 @@ void TForm1::OpenBitmap(const QString& fileName)
             return;
         }
         m_source = std::move(loaded);
+        m_sourceName = toLocal(QFileInfo(fileName).fileName());
         im->setPicture(previewImage(m_source, previewMaxSide), QSize(m_source.width(), m_source.height()));
         // A new sheet starts from the classic rule, in the sheet view too.
         if (m_sheetView)
@@ -499,7 +502,22 @@ void TForm1::dobreakClick()
         const RunLock lock({this, m_sheetView});
         WindowProgress progress(pb);
         try {
-            tessarine::BreakBitmap(m_source, settings, progress);
+            // The atlas follows the very plan the frames are written by, and
+            // is named once they all are; two frames of one name, and a
+            // place where it cannot be made, refuse the run first.
+            const tessarine::BreakPlan plan = tessarine::planBreak(m_source, settings);
+            std::string atlas;
+            std::optional<tessarine::AtlasFile> atlasFile;
+            if (m_sheetView && m_sheetView->writesAtlas()) {
+                atlas = tessarine::atlasJson(
+                    plan, settings.nameTemplate,
+                    {m_sourceName, m_source.width(), m_source.height(), TESSARINE_VERSION});
+                atlasFile.emplace(tessarine::buildNameTemplate(
+                    toLocal(spath->text()), tessarine::atlasNameFor(toLocal(spattern->text())), ""));
+            }
+            tessarine::writeFrames(m_source, plan, settings, progress);
+            if (atlasFile)
+                atlasFile->write(atlas);
         } catch (const tessarine::Refusal& e) {
             errorBox(fromLocal(e.what()));
         }

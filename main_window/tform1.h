@@ -101,6 +101,7 @@ class TForm1 : public QWidget {
 
     Dialogs& m_dialogs;
     tessarine::Bitmap m_source;
+    std::string m_sourceName; // the sheet's file name, no folder, for an atlas
     Anchors* m_anchors;
     Anchors* m_frameAnchors;
     Anchors* m_outputAnchors;

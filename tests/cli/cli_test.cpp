@@ -1,12 +1,15 @@
 #include "cli/cli.h"
 #include "graphics/bmp.h"
 #include "graphics/file_bytes.h"
+#include "graphics/picture.h"
 #include "graphics/png.h"
+#include "graphics/rgba.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -370,6 +373,78 @@ TEST_F(Cli, SpritesRunAsTheirDryRunSays)
     const Result tooSmall = runWith({"-n", "--sprites", "-W", "4", "-o", out, path});
     EXPECT_EQ(tooSmall.status, 1);
     EXPECT_EQ(tooSmall.err, "tessarine-break: The sprite at 10,3 (6 x 2) does not fit a frame of 4 x 5.\n");
+}
+
+// Each frame's rectangle in the atlas cuts from the sheet exactly the pixels
+// of that frame's file, placed where spriteSourceSize says.
+void expectAtlasMatchesFrames(const std::string& atlasPath, const std::string& folder, const Bitmap& sheet)
+{
+    std::ifstream in(atlasPath);
+    const nlohmann::json atlas = nlohmann::json::parse(in);
+    ASSERT_FALSE(atlas["frames"].empty());
+    for (const auto& [name, entry] : atlas["frames"].items()) {
+        SCOPED_TRACE(name);
+        const Bitmap frame = loadSheet(folder + "/" + name);
+        const auto& f = entry["frame"];
+        const auto& placed = entry["spriteSourceSize"];
+        EXPECT_EQ(entry["sourceSize"]["w"], frame.width());
+        EXPECT_EQ(entry["sourceSize"]["h"], frame.height());
+        for (int y = 0; y < f["h"].get<int>(); ++y)
+            for (int x = 0; x < f["w"].get<int>(); ++x) {
+                // By colour, as a PNG frame of a BMP sheet stores it otherwise.
+                const PixelColour got =
+                    colourAt(frame, placed["x"].get<int>() + x, placed["y"].get<int>() + y);
+                const PixelColour want = colourAt(sheet, f["x"].get<int>() + x, f["y"].get<int>() + y);
+                ASSERT_TRUE(got.red == want.red && got.green == want.green && got.blue == want.blue &&
+                            got.alpha == want.alpha)
+                    << x << "," << y;
+            }
+    }
+}
+
+TEST_F(Cli, TheAtlasDescribesTheFramesOfAGridOrOfSprites)
+{
+    // The 64 x 32 sheet in 24 x 24 cells kept past the edge: trimmed frames, as BMP and as PNG.
+    const Bitmap walk = readBmp(readFileBytes(sheet()));
+    const std::string out = (dir / "grid").string(), atlas = (dir / "grid.json").string();
+    for (const char* format : {"bmp", "png"}) {
+        const Result r = runWith({"-q", "-W", "24", "-H", "24", "--partial", "keep", "--format", format,
+                                  "--atlas", atlas, "-o", out, "-p", "g#", sheet()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        expectAtlasMatchesFrames(atlas, out, walk);
+    }
+    // Sprites on transparent pixels.
+    Bitmap sprites(30, 12, PixelFormat::masked(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000));
+    sprites.fill(0);
+    for (int y = 2; y < 9; ++y)
+        for (int x = 1; x < 5; ++x)
+            sprites.setPixel(x, y, 0xFF000000u | std::uint32_t(x * 40 + y));
+    for (int y = 6; y < 8; ++y)
+        for (int x = 12; x < 20; ++x)
+            sprites.setPixel(x, y, 0xFF00FF00u | std::uint32_t(x));
+    const std::string path = (dir / "sprites.bmp").string(), spriteOut = (dir / "sprites").string();
+    test::writeBitmapFile(path, sprites);
+    const Result r =
+        runWith({"-q", "--sprites", "--atlas", (dir / "s.json").string(), "-o", spriteOut, path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectAtlasMatchesFrames((dir / "s.json").string(), spriteOut, sprites);
+}
+
+TEST_F(Cli, TheDryRunWritesTheAtlasAndAPlaceWhereItCannotBeMadeFailsTheRunFirst)
+{
+    const std::string out = (dir / "out").string(), atlas = (dir / "walk.json").string();
+    const Result dry = runWith({"-n", "-q", "-W", "32", "--atlas", atlas, "-o", out, sheet()});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_FALSE(fs::exists(out));
+    std::ifstream in(atlas);
+    EXPECT_EQ(nlohmann::json::parse(in)["frames"].size(), 2u);
+
+    const std::string nowhere = (dir / "missing" / "walk.json").string();
+    const Result r = runWith({"-q", "-W", "32", "--atlas", nowhere, "-o", out, sheet()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("tessarine-break: Cannot create file", 0), 0u) << r.err;
+    EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out)); // no frame written, nothing half-written
+    EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
 TEST_F(Cli, HelpAndVersionExitWithZero)

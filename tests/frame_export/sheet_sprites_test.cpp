@@ -174,7 +174,7 @@ TEST(Sprites, PiecesWithinTheMergeDistanceAreOneSprite)
 TEST(Sprites, ANamedBackgroundAndTheOrderByColumns)
 {
     // Sprites on magenta; the edge is mostly a green frame drawn around them.
-    const SheetCase& c = sheetCases()[1];
+    const SheetCase c = sheetCases()[1];
     Bitmap sheet = spritesSheet(c);
     for (int x = 0; x < 60; ++x)
         for (const int y : {0, 39})
@@ -216,7 +216,7 @@ TEST(Sprites, EachAlignmentPlacesTheBoxWithOddLeftoversRoundedDown)
 
 TEST(Sprites, Refusals)
 {
-    const SheetCase& c = sheetCases()[0];
+    const SheetCase c = sheetCases()[0];
     Bitmap empty(20, 20, c.format);
     empty.fill(c.background);
     const auto refusal = [](const std::function<void()>& f) {

@@ -383,8 +383,8 @@ class SheetViewTest : public QObject {
             view->cellsMode,   view->spritesMode, view->frameWidth, view->frameHeight, view->offsetX,
             view->offsetY,     view->gapX,        view->gapY,       view->useGrid,     view->columns,
             view->rows,        view->order,       view->partial,    view->skipEmpty,   view->pickColour,
-            view->keepNumbers, view->mergeWithin, view->align,      view->detect,      view->classic,
-            view->zoomFit,     view->zoomOne,     view->zoomOut,    view->zoomIn};
+            view->keepNumbers, view->mergeWithin, view->align,      view->writeAtlas,  view->detect,
+            view->classic,     view->zoomFit,     view->zoomOne,    view->zoomOut,     view->zoomIn};
         QList<QWidget*> chain;
         for (QWidget* w = view->cellsMode->nextInFocusChain(); chain.size() < expected.size() - 1;
              w = w->nextInFocusChain())
@@ -446,6 +446,31 @@ class SheetViewTest : public QObject {
         QVERIFY(view->offsetX->isEnabled());
         QCOMPARE(view->frameWidth->value(), 76);
         QCOMPARE(view->status->text(), QStringLiteral("1 frame of 76 x 76 pixels"));
+    }
+
+    // Off by default; on, a run from the window writes the pattern's name
+    // without its number, .json, next to the frames, listing them.
+    void aRunWritesTheAtlasWhenAsked()
+    {
+        h.open(writeLaidOutSheet(h.dir()));
+        SheetView* view = openView();
+        QCOMPARE(view->writeAtlas->accessibleName(), QStringLiteral("Write an atlas (JSON)"));
+        QVERIFY(!view->writeAtlas->isChecked());
+        setLayout(view);
+        const QString out = h.dir().filePath(QStringLiteral("atlas"));
+        h.form->spath->setText(out);
+        h.form->spattern->setText(QStringLiteral("cell ##"));
+        h.form->dobreak->click();
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), qsizetype(5));
+        view->writeAtlas->setChecked(true);
+        h.form->dobreak->click();
+        QVERIFY(h.dialogs.boxes.isEmpty());
+        QFile atlas(out + QStringLiteral("/cell.json"));
+        QVERIFY(atlas.open(QIODevice::ReadOnly));
+        const QByteArray text = atlas.readAll();
+        QVERIFY(text.contains("\"cell 05.bmp\""));
+        QVERIFY(text.contains("\"image\": \"cells.bmp\""));
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), qsizetype(6));
     }
 
     void theViewOpensBesideTheMainWindowOnTheScreen()

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "frame_export/atomic_file.h"
+#include "frame_export/break_plan.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tessarine {
+
+// What an atlas says of the sheet it describes.
+struct AtlasSheet {
+    std::string imageName; // the sheet's file name, no folder
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string appVersion;
+};
+
+// The atlas of the frames a plan takes, as the JSON hash that 2-D engines
+// read: for each frame, in the run's order and keyed by its file's name (no
+// folder), the part of the sheet that holds its pixels (a cell cut at the
+// sheet's edge, or a sprite's box), where that part lies in the frame and the
+// frame's size. A name that is not valid UTF-8 keeps its valid sequences and
+// has each other byte written as the character of that code in Latin-1, so
+// that the file always parses. Throws Refusal where two frames would have the
+// same name.
+std::string atlasJson(const BreakPlan& plan, const std::string& nameTemplate, const AtlasSheet& sheet);
+
+// An atlas being written, whole or not at all: made (unnamed, or under a
+// name of its own) before the frames are written, so that a place where it
+// cannot be written fails the run first, and given its name once complete.
+// Throws Failure "Cannot create file ..." when it cannot be made or written.
+class AtlasFile {
+  public:
+    explicit AtlasFile(const std::string& path);
+    void write(const std::string& json);
+
+  private:
+    AtomicFile m_file;
+};
+
+// The atlas the window writes next to the frames: the pattern with every
+// '#' removed and blanks, '_', '-' and '.' at its end taken off, or "atlas"
+// where nothing is left, with ".json".
+std::string atlasNameFor(const std::string& pattern);
+
+} // namespace tessarine

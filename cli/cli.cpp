@@ -263,6 +263,25 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
         settings.compression = options.compression;
         const char* extension = png ? ".png" : ".bmp";
         fillFrameSize(source, options, settings);
+        // Cells to leave out that the layout does not have are bad usage, as
+        // an option's value out of range is; a layout that gives no cells at
+        // all is the run's to refuse.
+        if (settings.layout && !settings.layout->leftOut.empty() && settings.frameWidth > 0 &&
+            settings.frameHeight > 0) {
+            std::int64_t cells = -1;
+            try {
+                cells = layoutCells(source.width(), source.height(), settings.frameWidth,
+                                    settings.frameHeight, *settings.layout);
+            } catch (const Refusal&) {
+            }
+            for (const CellRange& range : settings.layout->leftOut)
+                if (cells >= 0 && range.last >= cells) {
+                    err << programName << ": --skip-cells: "
+                        << messages::cellsNotInLayout(range.first + 1, range.last + 1, cells)
+                        << "\nRun with --help for more information.\n";
+                    return 2;
+                }
+        }
         // The atlas is a view of the plan the run follows; two frames of one
         // name are refused before anything is written.
         const auto atlasOf = [&](const BreakPlan& plan) {

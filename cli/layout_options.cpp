@@ -36,6 +36,34 @@ CLI::Validator pairOf(char separator, std::int64_t least, const std::string& for
         form);
 }
 
+// "3,7-9": cells numbered from 1, as ranges counted from 0; none where the
+// list is not made of numbers from 1 and ranges that do not run backwards.
+std::optional<std::vector<CellRange>> parseCells(const std::string& text)
+{
+    std::vector<CellRange> ranges;
+    const auto number = [](const char* first, const char* last) -> std::optional<std::int64_t> {
+        std::int64_t value = 0;
+        const auto [end, error] = std::from_chars(first, last, value);
+        if (first == last || error != std::errc() || end != last || value < 1 || value > 65535LL * 65535)
+            return std::nullopt;
+        return value;
+    };
+    for (std::size_t from = 0; from <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const std::string item = text.substr(from, comma - from);
+        const std::size_t dash = item.find('-');
+        const auto first =
+            number(item.data(), item.data() + (dash == std::string::npos ? item.size() : dash));
+        const auto last =
+            dash == std::string::npos ? first : number(item.data() + dash + 1, item.data() + item.size());
+        if (!first || !last || *last < *first)
+            return std::nullopt;
+        ranges.push_back({*first - 1, *last - 1});
+        from = comma + 1;
+    }
+    return ranges;
+}
+
 } // namespace
 
 std::optional<Rgb> parseColour(const std::string& text)
@@ -96,6 +124,17 @@ void LayoutOptions::addTo(CLI::App& app)
             ->check(colourValidator())
             ->option_text("[=#RRGGBB]");
     m_given.push_back(m_skipEmptyOption);
+    CLI::Option* skipCells = app.add_option("--skip-cells", m_skipCells,
+                                            "leave these cells out (numbered from 1 in the scan's order)")
+                                 ->check(CLI::Validator(
+                                     [](std::string& text) -> std::string {
+                                         return parseCells(text)
+                                                    ? std::string()
+                                                    : "expected cells from 1, as 3,7-9, not '" + text + "'";
+                                     },
+                                     ""))
+                                 ->option_text("LIST");
+    m_given.push_back(skipCells);
     CLI::Option* keepNumbers =
         app.add_flag("--keep-numbers", m_keepNumbers, "with --skip-empty: a frame keeps its cell's number");
     m_given.push_back(keepNumbers);
@@ -103,8 +142,8 @@ void LayoutOptions::addTo(CLI::App& app)
                                        "print the layout found in the sheet as options, and write nothing");
     CLI::Option* autoOption = app.add_flag("--auto", m_auto, "cut with the layout found; options given win");
     m_given.push_back(autoOption);
-    m_exclusive = {m_offsetOption,    m_gapOption, m_gridOption, partial,
-                   m_skipEmptyOption, keepNumbers, detect,       autoOption};
+    m_exclusive = {m_offsetOption, m_gapOption, m_gridOption, partial,   m_skipEmptyOption,
+                   skipCells,      keepNumbers, detect,       autoOption};
 }
 
 void LayoutOptions::excludeFrom(CLI::Option* other)
@@ -142,6 +181,8 @@ void LayoutOptions::parsed()
     layout.skipEmpty = skipEmpty;
     layout.emptyColour = parseColour(m_emptyColour);
     layout.keepNumbers = m_keepNumbers;
+    if (!m_skipCells.empty())
+        layout.leftOut = *parseCells(m_skipCells);
     m_layout = layout;
 }
 

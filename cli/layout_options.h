@@ -41,6 +41,7 @@ class LayoutOptions {
     std::string m_order = "rows";
     std::string m_partial = "drop";
     std::string m_emptyColour;
+    std::string m_skipCells;
     bool m_keepNumbers = false;
     bool m_detect = false;
     bool m_auto = false;

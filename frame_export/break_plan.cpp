@@ -86,12 +86,13 @@ std::int64_t markEmptyCells(const Bitmap& sheet, const SheetLayout& layout, cons
                             std::vector<std::uint64_t>& skipped)
 {
     const CellGrid& grid = *plan.grid;
-    skipped.assign(std::size_t((grid.cells() + 63) / 64), 0);
     const EmptyCellTest test(sheet, layout.emptyColour);
     std::int64_t empty = 0;
     for (std::int64_t r = 0; r < grid.rows; ++r)
         for (std::int64_t c = 0; c < grid.columns; ++c) {
             const std::int64_t cell = grid.cellAt(c, r);
+            if ((skipped[std::size_t(cell / 64)] >> (cell % 64)) & 1)
+                continue; // left out already
             const CellOrigin origin = grid.origin(cell);
             if (!test.isEmpty(origin.x, origin.y, plan.frameWidth, plan.frameHeight))
                 continue;
@@ -124,16 +125,29 @@ std::int64_t planFrames(const Bitmap* sheet, const BreakSettings& settings, Brea
         0, plan.width - (grid.offsetX + (grid.columns - 1) * grid.stepX + plan.frameWidth));
     plan.unusedBottom = std::max<std::int64_t>(
         0, plan.height - (grid.offsetY + (grid.rows - 1) * grid.stepY + plan.frameHeight));
-    if (!layout.skipEmpty)
+    if (!layout.skipEmpty && layout.leftOut.empty())
         return cells;
-    if (!sheet)
-        throw std::invalid_argument("skipping empty cells needs the sheet's pixels");
-    auto skipped = std::make_shared<std::vector<std::uint64_t>>();
-    plan.skippedCells = markEmptyCells(*sheet, layout, plan, *skipped);
+    auto skipped = std::make_shared<std::vector<std::uint64_t>>(std::size_t((cells + 63) / 64), 0);
+    for (const CellRange& range : layout.leftOut) {
+        if (range.first < 0 || range.last < range.first || range.last >= cells)
+            throw Refusal(messages::cellsNotInLayout(range.first + 1, range.last + 1, cells));
+        for (std::int64_t cell = range.first; cell <= range.last; ++cell) {
+            std::uint64_t& word = (*skipped)[std::size_t(cell / 64)];
+            const std::uint64_t bit = std::uint64_t(1) << (cell % 64);
+            plan.leftOutCells += (word & bit) ? 0 : 1;
+            word |= bit;
+        }
+    }
+    if (layout.skipEmpty) {
+        if (!sheet)
+            throw std::invalid_argument("skipping empty cells needs the sheet's pixels");
+        plan.skippedCells = markEmptyCells(*sheet, layout, plan, *skipped);
+    }
     plan.grid->skipped = std::move(skipped);
-    if (plan.skippedCells == cells)
-        throw Refusal(messages::everyCellEmpty);
-    return cells - plan.skippedCells;
+    const std::int64_t frames = cells - plan.leftOutCells - plan.skippedCells;
+    if (frames == 0)
+        throw Refusal(plan.skippedCells > 0 ? messages::everyCellEmpty : messages::noFrames);
+    return frames;
 }
 
 BreakPlan plan(const Bitmap* sheet, std::int32_t width, std::int32_t height, const BreakSettings& settings)
@@ -189,6 +203,13 @@ std::int64_t cellSideFor(std::int64_t sheetSide, std::int64_t offset, std::int64
     if (count <= 0)
         return 0;
     return std::max<std::int64_t>(0, (sheetSide - offset - (count - 1) * gap) / count);
+}
+
+std::int64_t layoutCells(std::int32_t width, std::int32_t height, std::uint16_t frameWidth,
+                         std::uint16_t frameHeight, const SheetLayout& layout)
+{
+    checkLayoutRanges(layout);
+    return gridOf(width, height, frameWidth, frameHeight, layout).cells();
 }
 
 BreakPlan planBreak(std::int32_t width, std::int32_t height, const BreakSettings& settings)

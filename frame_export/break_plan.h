@@ -89,6 +89,7 @@ struct BreakPlan {
     std::optional<CellGrid> grid;              // the layout's cells; none for the classic rule
     std::shared_ptr<const SpritePlan> sprites; // the sprites' frames, where sprites are cut
     std::int64_t skippedCells = 0;             // empty cells not written
+    std::int64_t leftOutCells = 0;             // cells the user left out
     // Pixels at the right and at the bottom that lie in no cell, past the last
     // one; 0 for the classic rule.
     std::int64_t unusedRight = 0;
@@ -105,6 +106,12 @@ struct BreakPlan {
 // more than one frame when the name template has no number slot (they would
 // overwrite each other).
 BreakPlan planBreak(const Bitmap& source, const BreakSettings& settings);
+
+// The cells a layout divides a sheet of this size into, left-out and empty
+// ones included. Throws Refusal as planBreak does for a layout out of range
+// or a grid that does not fit.
+std::int64_t layoutCells(std::int32_t width, std::int32_t height, std::uint16_t frameWidth,
+                         std::uint16_t frameHeight, const SheetLayout& layout);
 
 // The same for a sheet known only by its size, which cannot skip empty
 // cells nor find sprites.

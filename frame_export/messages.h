@@ -24,6 +24,12 @@ inline constexpr const char* sixteenBitChannels =
     "This sheet has 16-bit channels, which a BMP frame cannot hold; write PNG frames (--format png).";
 inline constexpr const char* noGridFound = "No grid found in this sheet.";
 inline constexpr const char* noSprites = "No sprites found on this sheet's background.";
+inline std::string cellsNotInLayout(std::int64_t first, std::int64_t last, std::int64_t cells)
+{
+    const std::string which = first == last ? "Cell " + std::to_string(first)
+                                            : "Cells " + std::to_string(first) + "-" + std::to_string(last);
+    return which + " to leave out: this layout has " + std::to_string(cells) + " cells, numbered from 1.";
+}
 inline constexpr const char* sameNameInAtlas = "Two frames would have the same name in the atlas.";
 
 inline std::string spriteDoesNotFit(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,

@@ -37,6 +37,8 @@ std::string planSummary(const BreakPlan& plan)
     if (plan.sprites)
         return counted(plan.count, "sprite", "sprites") + " in frames of " + size;
     std::string text = counted(plan.count, "frame", "frames") + " of " + size;
+    if (plan.leftOutCells > 0)
+        text += "; " + counted(plan.leftOutCells, "cell", "cells") + " left out";
     if (plan.skippedCells > 0)
         text += "; " + emptyCellsSkipped(plan.skippedCells);
     if (const std::string unused = unusedPixels(plan); !unused.empty())

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tessarine {
 
@@ -14,6 +15,13 @@ struct Rgb {
 
 enum class CellOrder { rows, columns };
 enum class PartialCells { drop, keep };
+
+// Cells first to last, counted from 0 in the scan's order.
+struct CellRange {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    bool operator==(const CellRange&) const = default;
+};
 
 struct GridSize {
     std::int64_t columns = 0;
@@ -44,6 +52,9 @@ struct SheetLayout {
     // A frame's number follows its cell's place in the scan, so skipped cells
     // leave gaps in the numbering.
     bool keepNumbers = false;
+    // Cells the user leaves out of the run, whatever they hold; the numbers
+    // after them move up as after skipped empty cells.
+    std::vector<CellRange> leftOut;
     bool operator==(const SheetLayout&) const = default;
 };
 

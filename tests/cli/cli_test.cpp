@@ -283,6 +283,13 @@ TEST_F(Cli, BadUsageExitsWithTwo)
         {"--format", "gif", sheet()},
         {"--compression", "10", sheet()},
         // Sprites take no layout but their order, and their own options need them.
+        {"--skip-cells", "0", sheet()},
+        {"--skip-cells", "3-1", sheet()},
+        {"--skip-cells", "2,,3", sheet()},
+        {"--skip-cells", "a", sheet()},
+        {"--skip-cells", "-3", sheet()},
+        {"--skip-cells", "3", "-W", "32", sheet()}, // the layout has 2 cells
+        {"--sprites", "--skip-cells", "1", sheet()},
         {"--sprites", "--offset", "1,1", sheet()},
         {"--sprites", "--gap", "1,1", sheet()},
         {"--sprites", "--grid", "2x1", sheet()},
@@ -445,6 +452,14 @@ TEST_F(Cli, TheDryRunWritesTheAtlasAndAPlaceWhereItCannotBeMadeFailsTheRunFirst)
     EXPECT_EQ(r.err.rfind("tessarine-break: Cannot create file", 0), 0u) << r.err;
     EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out)); // no frame written, nothing half-written
     EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST_F(Cli, CellsLeftOutAreNotWrittenAndTheDryRunSaysSo)
+{
+    const std::string out = (dir / "out").string();
+    const Result r = runWith({"-n", "-W", "16", "--skip-cells", "1,3-4", "-o", out, "-p", "f#", sheet()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1\t16\t0\t" + out + "/f1.bmp\n");
 }
 
 TEST_F(Cli, HelpAndVersionExitWithZero)

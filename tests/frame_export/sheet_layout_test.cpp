@@ -134,6 +134,44 @@ TEST(SheetLayout, ScanWalksTheCellsOfTheLayout)
     }
 }
 
+std::string refusal(std::int32_t w, std::int32_t h, const BreakSettings& settings);
+
+SheetLayout leavingOut(SheetLayout l, std::vector<CellRange> cells)
+{
+    l.leftOut = std::move(cells);
+    return l;
+}
+
+// Cells left out: passed over in the scan, the numbers after them moving up
+// (or kept with the cells' own), and counted apart from empty cells.
+TEST(SheetLayout, CellsLeftOutArePassedOver)
+{
+    // 4 x 2 cells of 25 x 30 on 100 x 60; cells 2 and 5-6 (from 1) left out.
+    const SheetLayout l = leavingOut(layout(0, 0, 0, 0), {{1, 1}, {4, 5}, {5, 5}});
+    const BreakPlan plan = planBreak(100, 60, laidOut(25, 30, l));
+    EXPECT_EQ(corners(plan), (Positions{{0, 0}, {50, 0}, {75, 0}, {50, 30}, {75, 30}}));
+    EXPECT_EQ(plan.leftOutCells, 3);
+    std::vector<std::uint16_t> numbers;
+    for (FrameScan scan(plan); !scan.done(); scan.advance())
+        numbers.push_back(scan.number());
+    EXPECT_EQ(numbers, (std::vector<std::uint16_t>{1, 2, 3, 4, 5}));
+    SheetLayout kept = l;
+    kept.keepNumbers = true;
+    numbers.clear();
+    for (FrameScan scan(planBreak(100, 60, laidOut(25, 30, kept))); !scan.done(); scan.advance())
+        numbers.push_back(scan.number());
+    EXPECT_EQ(numbers, (std::vector<std::uint16_t>{1, 3, 4, 7, 8}));
+    // By columns the numbers are the column scan's.
+    EXPECT_EQ(
+        corners(planBreak(100, 60, laidOut(25, 30, inColumns(leavingOut(layout(0, 0, 0, 0), {{1, 2}}))))),
+        (Positions{{0, 0}, {25, 30}, {50, 0}, {50, 30}, {75, 0}, {75, 30}}));
+    // Past the last cell, and every cell left out.
+    EXPECT_EQ(refusal(100, 60, laidOut(25, 30, leavingOut(layout(0, 0, 0, 0), {{7, 8}}))),
+              "Cells 8-9 to leave out: this layout has 8 cells, numbered from 1.");
+    EXPECT_EQ(refusal(100, 60, laidOut(25, 30, leavingOut(layout(0, 0, 0, 0), {{0, 7}}))),
+              messages::noFrames);
+}
+
 std::string refusal(std::int32_t w, std::int32_t h, const BreakSettings& settings)
 {
     try {

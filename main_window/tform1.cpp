@@ -33,6 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 namespace {
 
@@ -118,6 +119,9 @@ void TForm1::createControls()
     im = place(new Preview(this), 7, 49, 250, 67);
     im->setToolTip(QStringLiteral("Double-click to see the whole sheet large and set its layout"));
     connect(im, &Preview::doubleClicked, this, &TForm1::openSheetView);
+    // The keys open (or raise) the view also before any sheet is open.
+    auto* viewKeys = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    connect(viewKeys, &QShortcut::activated, this, [this] { showSheetView(true); });
     m_anchors->add(im, all);
 
     Image1 = place(new QLabel(this), 0, 0, 50, 50);
@@ -397,8 +401,13 @@ void TForm1::updateClassicCaption()
 
 void TForm1::openSheetView()
 {
+    showSheetView(false);
+}
+
+void TForm1::showSheetView(bool withoutSheet)
+{
     guarded([&] {
-        if (m_source.isEmpty() || !im->isVisible())
+        if (!withoutSheet && (m_source.isEmpty() || !im->isVisible()))
             return;
         if (!m_sheetView) {
             m_sheetView = new SheetView(this, [this](const std::function<void()>& body) { guarded(body); });
@@ -415,7 +424,8 @@ void TForm1::openSheetView()
                 fwidth->setValue(width);
                 fheight->setValue(height);
             });
-            m_sheetView->showSheet(m_source);
+            if (!m_source.isEmpty())
+                m_sheetView->showSheet(m_source);
             m_sheetView->setFrameSize(fwidth->value(), fheight->value());
             updateOverlay();
             m_sheetView->placeBeside(this);
@@ -445,6 +455,12 @@ tessarine::BreakSettings TForm1::breakSettings(std::string nameTemplate) const
 
 void TForm1::updateOverlay()
 {
+    // Before a sheet is open there is no cut to show, nor a refusal to give.
+    if (m_source.isEmpty()) {
+        if (m_sheetView)
+            m_sheetView->showCut(std::nullopt, QString());
+        return;
+    }
     const tessarine::BreakSettings settings =
         breakSettings(tessarine::buildNameTemplate(toLocal(spath->text()), toLocal(spattern->text())));
     try {

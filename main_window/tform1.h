@@ -45,6 +45,8 @@ class TForm1 : public QWidget {
 
     // Opens the sheet view of the open sheet, or raises it; nothing without a sheet.
     void openSheetView();
+    // Opens the sheet view, or raises it; with `withoutSheet` also before a sheet is open.
+    void showSheetView(bool withoutSheet);
     SheetView* sheetView() const { return m_sheetView; }
 
     void appcaptionClick();

@@ -111,6 +111,22 @@ class SheetViewTest : public QObject {
         QCOMPARE(view->status->text(), QStringLiteral("10 frames of 32 x 32 pixels"));
     }
 
+    // Ctrl+L opens the view also before a sheet is open, and raises it after.
+    void ctrlLOpensTheViewEvenWithoutASheet()
+    {
+        QVERIFY(h.form->sheetView() == nullptr);
+        QTest::keyClick(h.form.get(), Qt::Key_L, Qt::ControlModifier);
+        SheetView* view = h.form->sheetView();
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->status->text(), QString());
+        QVERIFY(h.dialogs.boxes.isEmpty());
+        h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));
+        QCOMPARE(view->status->text(), QStringLiteral("10 frames of 32 x 32 pixels"));
+        QTest::keyClick(h.form.get(), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(h.form->sheetView(), view);
+    }
+
     void theFrameSizeFollowsBothWays()
     {
         h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));

@@ -276,6 +276,18 @@ void SheetView::applyFields()
     layout.keepNumbers = keepNumbers->isChecked();
     m_layout = layout;
     enableFields();
+    // With a grid the columns and rows give the frame size, which the
+    // fields show and the main window's boxes take.
+    if (layout.grid && m_sheet) {
+        const std::int64_t width =
+            tessarine::cellSideFor(m_sheet->width(), layout.offsetX, layout.gapX, layout.grid->columns);
+        const std::int64_t height =
+            tessarine::cellSideFor(m_sheet->height(), layout.offsetY, layout.gapY, layout.grid->rows);
+        if (width >= 1 && height >= 1 && (width != frameWidth->value() || height != frameHeight->value())) {
+            setFrameSize(int(width), int(height));
+            emit frameSizeEdited(int(width), int(height));
+        }
+    }
     emit layoutChanged();
 }
 
@@ -290,9 +302,12 @@ void SheetView::enableFields()
     for (QWidget* w : std::initializer_list<QWidget*>{cellsMode, spritesMode, order, writeAtlas, classic})
         w->setEnabled(m_inputsEnabled);
     // Sprites take their frame size from the largest one, and no layout.
-    for (QWidget* w : std::initializer_list<QWidget*>{frameWidth, frameHeight, offsetX, offsetY, gapX, gapY,
-                                                      useGrid, partial, skipEmpty, pickColour, keepNumbers})
+    for (QWidget* w : std::initializer_list<QWidget*>{offsetX, offsetY, gapX, gapY, useGrid, partial,
+                                                      skipEmpty, pickColour, keepNumbers})
         w->setEnabled(m_inputsEnabled && cells);
+    // A grid derives the frame size; it cannot be typed in until Grid is off.
+    for (QSpinBox* box : {frameWidth, frameHeight})
+        box->setEnabled(m_inputsEnabled && cells && !useGrid->isChecked());
     detect->setEnabled(m_inputsEnabled && cells && !m_finding.isRunning());
     columns->setEnabled(m_inputsEnabled && cells && useGrid->isChecked());
     rows->setEnabled(m_inputsEnabled && cells && useGrid->isChecked());

@@ -127,6 +127,29 @@ class SheetViewTest : public QObject {
         QCOMPARE(h.form->sheetView(), view);
     }
 
+    // With Grid on, the columns and rows give the frame size: shown, taken
+    // by the main window's boxes, and not typed in until Grid is off.
+    void theGridDerivesTheFrameSize()
+    {
+        h.open(writeLaidOutSheet(h.dir())); // 100 x 76
+        SheetView* view = openView();
+        view->offsetX->setValue(4);
+        view->offsetY->setValue(4);
+        view->gapX->setValue(2);
+        view->gapY->setValue(2);
+        view->useGrid->setChecked(true);
+        view->columns->setValue(3);
+        view->rows->setValue(2);
+        QCOMPARE(view->frameWidth->value(), 30);  // (100 - 4 - 2 x 2) div 3
+        QCOMPARE(view->frameHeight->value(), 35); // (76 - 4 - 2) div 2
+        QCOMPARE(h.form->fwidth->value(), 30);
+        QCOMPARE(h.form->fheight->value(), 35);
+        QVERIFY(!view->frameWidth->isEnabled());
+        QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 6 frames)"));
+        view->useGrid->setChecked(false);
+        QVERIFY(view->frameWidth->isEnabled());
+    }
+
     void theFrameSizeFollowsBothWays()
     {
         h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));

@@ -383,7 +383,12 @@ void SheetCanvas::mouseReleaseEvent(QMouseEvent* event)
     m_dragging = false;
     if ((event->position().toPoint() - m_pressedAt).manhattanLength() < 3) {
         const QPointF p = toSheet(event->position());
-        if (p.x() >= 0 && p.y() >= 0 && p.x() < m_size.width() && p.y() < m_size.height())
-            emit clicked(QPoint(int(p.x()), int(p.y())));
+        if (p.x() >= 0 && p.y() >= 0 && p.x() < m_size.width() && p.y() < m_size.height()) {
+            const QPoint pixel(int(p.x()), int(p.y()));
+            if (event->modifiers() & Qt::ControlModifier)
+                emit cellToggled(pixel);
+            else
+                emit clicked(pixel);
+        }
     }
 }

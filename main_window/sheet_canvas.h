@@ -45,6 +45,8 @@ class SheetCanvas : public QAbstractScrollArea {
   signals:
     // A plain click on the picture, at this sheet pixel.
     void clicked(QPoint sheetPixel);
+    // A Ctrl + click: the cell under it is left out, or taken back.
+    void cellToggled(QPoint sheetPixel);
     // The frame under the pointer: its file name and rectangle, or "".
     void hovered(const QString& text);
 

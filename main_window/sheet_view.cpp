@@ -2,6 +2,7 @@
 
 #include "frame_export/grid_detection.h"
 #include "frame_export/messages.h"
+#include "graphics/error.h"
 #include "graphics/rgba.h"
 
 #include <QCheckBox>
@@ -55,6 +56,7 @@ SheetView::SheetView(QWidget* owner, Guard guard) : QWidget(owner, Qt::Window), 
                               scroller->verticalScrollBar()->sizeHint().width());
     row->addWidget(scroller);
     connect(canvas, &SheetCanvas::clicked, this, guarded([this](QPoint pixel) { colourPicked(pixel); }));
+    connect(canvas, &SheetCanvas::cellToggled, this, guarded([this](QPoint pixel) { toggleCell(pixel); }));
     connect(canvas, &SheetCanvas::hovered, this, [this](const QString& text) {
         if (!text.isEmpty())
             status->setToolTip(text);
@@ -225,6 +227,7 @@ void SheetView::resetFields()
     m_picking = false;
     m_layout.reset();
     m_sprites.reset();
+    m_leftOut.clear();
     enableFields();
 }
 
@@ -274,6 +277,19 @@ void SheetView::applyFields()
     layout.skipEmpty = skipEmpty->isChecked();
     layout.emptyColour = m_emptyColour;
     layout.keepNumbers = keepNumbers->isChecked();
+    // Cells left out that this layout no longer has are forgotten.
+    if (!m_leftOut.empty() && m_sheet) {
+        std::int64_t cells = 0;
+        try {
+            cells = tessarine::layoutCells(m_sheet->width(), m_sheet->height(),
+                                           std::uint16_t(frameWidth->value()),
+                                           std::uint16_t(frameHeight->value()), layout);
+        } catch (const tessarine::Refusal&) {
+        }
+        m_leftOut.erase(m_leftOut.lower_bound(cells), m_leftOut.end());
+    }
+    for (const std::int64_t cell : m_leftOut)
+        layout.leftOut.push_back({cell, cell});
     m_layout = layout;
     enableFields();
     // With a grid the columns and rows give the frame size, which the
@@ -331,6 +347,33 @@ void SheetView::colourPicked(QPoint sheetPixel)
     m_filling = true;
     skipEmpty->setChecked(true);
     m_filling = false;
+    fieldsChanged();
+}
+
+void SheetView::toggleCell(QPoint sheetPixel)
+{
+    if (m_sprites || !m_sheet)
+        return;
+    // The classic rule has no cells to leave out: the fields' layout takes its place.
+    if (!m_layout)
+        applyFields();
+    if (!m_grid)
+        return;
+    const tessarine::CellGrid& grid = *m_grid;
+    const auto along = [](std::int64_t at, std::int64_t offset, std::int64_t step, std::int64_t side,
+                          std::int64_t count) -> std::optional<std::int64_t> {
+        // In a cell, not in a margin or a gap.
+        if (at < offset || step <= 0 || (at - offset) % step >= side || (at - offset) / step >= count)
+            return std::nullopt;
+        return (at - offset) / step;
+    };
+    const auto c = along(sheetPixel.x(), grid.offsetX, grid.stepX, m_cellWidth, grid.columns);
+    const auto r = along(sheetPixel.y(), grid.offsetY, grid.stepY, m_cellHeight, grid.rows);
+    if (!c || !r)
+        return;
+    const std::int64_t cell = grid.cellAt(*c, *r);
+    if (!m_leftOut.erase(cell))
+        m_leftOut.insert(cell);
     fieldsChanged();
 }
 
@@ -409,6 +452,9 @@ void SheetView::setFrameSize(int width, int height)
 
 void SheetView::showCut(std::optional<PlannedCut> cut, const QString& text)
 {
+    m_grid = cut ? cut->plan.grid : std::nullopt;
+    m_cellWidth = cut ? cut->plan.frameWidth : 0;
+    m_cellHeight = cut ? cut->plan.frameHeight : 0;
     // Sprites' frames are the largest sprite's size, shown in the fields they lock.
     if (cut && cut->plan.sprites)
         setFrameSize(cut->plan.frameWidth, cut->plan.frameHeight);

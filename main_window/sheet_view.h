@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame_export/break_plan.h"
 #include "frame_export/grid_detection.h"
 #include "frame_export/sheet_layout.h"
 #include "frame_export/sheet_sprites.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <type_traits>
 #include <vector>
 
@@ -116,12 +118,17 @@ class SheetView : public QWidget {
     void showGuess(std::size_t guess);
     void forgetGuesses();
     void colourPicked(QPoint sheetPixel);
+    // Leaves the cell under a sheet pixel out of the run, or takes it back.
+    void toggleCell(QPoint sheetPixel);
     void detectGrid();
 
     Guard m_guard;
     const tessarine::Bitmap* m_sheet = nullptr;
     std::optional<tessarine::SheetLayout> m_layout;
     std::optional<tessarine::SpriteSettings> m_sprites;
+    std::set<std::int64_t> m_leftOut;          // cells left out by Ctrl + click, from 0
+    std::optional<tessarine::CellGrid> m_grid; // the cells of the cut shown
+    std::uint16_t m_cellWidth = 0, m_cellHeight = 0;
     std::optional<tessarine::Rgb> m_emptyColour;
     bool m_picking = false;
     bool m_inputsEnabled = true;

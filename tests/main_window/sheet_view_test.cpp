@@ -150,6 +150,33 @@ class SheetViewTest : public QObject {
         QVERIFY(view->frameWidth->isEnabled());
     }
 
+    // Ctrl + click leaves a cell out of the run, drawn crossed out, the
+    // numbers after it moving up; again takes it back; a gap is no cell.
+    void ctrlClickLeavesACellOutAndTakesItBack()
+    {
+        h.open(writeLaidOutSheet(h.dir()));
+        SheetView* view = openView();
+        setLayout(view);
+        const auto ctrlClick = [&](double x, double y) {
+            QTest::mouseClick(view->canvas->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              view->canvas->toView(QPointF(x, y)).toPoint());
+        };
+        ctrlClick(19.5, 19.5); // inside the first cell
+        QCOMPARE(view->status->text(),
+                 QStringLiteral("4 frames of 30 x 30 pixels; 1 cell left out; 1 empty cell skipped; 2 px at "
+                                "the right and 10 px at the bottom are in no frame"));
+        QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 4 frames)"));
+        QCOMPARE(view->layout()->leftOut, (std::vector<tessarine::CellRange>{{0, 0}}));
+        QCOMPARE(view->canvas->frameRects().size(), qsizetype(4));
+        view->resize(900, 640);
+        view->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/sheet-view-left-out.png"));
+        ctrlClick(34.5, 19.5); // the gap between the first two cells
+        QCOMPARE(view->layout()->leftOut.size(), std::size_t(1));
+        ctrlClick(19.5, 19.5);
+        QVERIFY(view->layout()->leftOut.empty());
+        QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 5 frames)"));
+    }
+
     void theFrameSizeFollowsBothWays()
     {
         h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));

@@ -68,7 +68,16 @@ double SheetCanvas::fitScale() const
 
 double SheetCanvas::scale() const
 {
-    return m_zoom > 0 ? m_zoom : fitScale();
+    return m_zoom > 0 ? m_zoom : m_zoom < 0 ? 1.0 / -m_zoom : fitScale();
+}
+
+QString SheetCanvas::zoomText() const
+{
+    if (m_zoom == 0)
+        return QStringLiteral("Fit (%1 %)").arg(int(std::lround(100 * fitScale())));
+    return m_zoom < 0    ? QStringLiteral("1:%1").arg(-m_zoom)
+           : m_zoom == 1 ? QStringLiteral("1:1")
+                         : QStringLiteral("%1x").arg(m_zoom);
 }
 
 void SheetCanvas::setZoom(int zoom)
@@ -76,16 +85,27 @@ void SheetCanvas::setZoom(int zoom)
     zoomAround(zoom, QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0));
 }
 
+// The zooms below 1:1, as the part of a pixel shown: 1:2, 1:4 and 1:8.
+constexpr int reductions[] = {2, 4, 8};
+
 int SheetCanvas::zoomInFrom(double scale)
 {
-    return std::min(maxZoom, scale < 1 ? 1 : int(std::floor(scale)) + 1);
+    if (scale >= 1)
+        return std::min(maxZoom, int(std::floor(scale + 1e-9)) + 1);
+    for (const int r : {8, 4, 2})
+        if (1.0 / r > scale + 1e-9)
+            return -r;
+    return 1;
 }
 
 int SheetCanvas::zoomOutFrom(double scale) const
 {
-    if (scale > 1)
-        return int(std::ceil(scale)) - 1;
-    // Below 1:1 only fit is left, and only where it is smaller.
+    if (scale > 1 + 1e-9)
+        return int(std::ceil(scale - 1e-9)) - 1;
+    for (const int r : reductions)
+        if (1.0 / r < scale - 1e-9)
+            return -r;
+    // Past 1:8 only fit is left, and only where it is smaller.
     return fitScale() < scale ? 0 : m_zoom;
 }
 
@@ -102,7 +122,7 @@ void SheetCanvas::zoomOut()
 void SheetCanvas::zoomAround(int zoom, QPointF viewPoint)
 {
     const QPointF anchor = toSheet(viewPoint);
-    m_zoom = std::clamp(zoom, 0, maxZoom);
+    m_zoom = std::clamp(zoom, -reductions[std::size(reductions) - 1], maxZoom);
     m_scaled = QImage();
     updateScrollBars();
     // Keep the sheet pixel under `viewPoint` where it was.
@@ -110,6 +130,7 @@ void SheetCanvas::zoomAround(int zoom, QPointF viewPoint)
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() + int(std::lround(moved.x())));
     verticalScrollBar()->setValue(verticalScrollBar()->value() + int(std::lround(moved.y())));
     viewport()->update();
+    emit zoomChanged(zoomText());
 }
 
 void SheetCanvas::updateScrollBars()

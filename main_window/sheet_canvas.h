@@ -9,8 +9,9 @@
 
 #include <optional>
 
-// The sheet view's picture: the whole sheet at a zoom of its own (fit, 1:1 or
-// a whole multiple up to 32, sharp pixels when enlarged) over a checkerboard,
+// The sheet view's picture: the whole sheet at a zoom of its own (fit, 1:8,
+// 1:4 and 1:2 smoothly scaled, 1:1, or a whole multiple up to 32, sharp
+// pixels when enlarged) over a checkerboard,
 // with the cut drawn on it from the core's plan: every frame outlined and
 // numbered as its file will be where the number fits, skipped empty cells
 // crossed out, pixels no frame takes shaded and the parts of frames past the
@@ -27,9 +28,12 @@ class SheetCanvas : public QAbstractScrollArea {
     void setSheet(const tessarine::Bitmap* sheet);
     void setCut(std::optional<PlannedCut> cut);
 
-    // 0 is fit; otherwise the whole multiple shown.
+    // 0 is fit; 1 and more the whole multiple shown; -2, -4 and -8 the
+    // reductions 1:2, 1:4 and 1:8, smoothly scaled.
     int zoom() const { return m_zoom; }
     double scale() const;
+    // The zoom in force, as the view shows it: "Fit (31 %)", "1:2", "1:1", "4x".
+    QString zoomText() const;
     void setZoom(int zoom);
     void zoomIn();
     void zoomOut();
@@ -49,6 +53,8 @@ class SheetCanvas : public QAbstractScrollArea {
     void cellToggled(QPoint sheetPixel);
     // The frame under the pointer: its file name and rectangle, or "".
     void hovered(const QString& text);
+    // The zoom changed to this, as zoomText() gives it.
+    void zoomChanged(const QString& text);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

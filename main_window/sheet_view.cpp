@@ -164,6 +164,10 @@ QWidget* SheetView::createPanel()
     for (QPushButton* b : {zoomFit, zoomOne, zoomOut, zoomIn})
         zoom->addWidget(b);
     column->addLayout(zoom);
+    zoomLevel = new QLabel(panel);
+    zoomLevel->setAccessibleName(QStringLiteral("Zoom"));
+    column->addWidget(zoomLevel);
+    connect(canvas, &SheetCanvas::zoomChanged, zoomLevel, &QLabel::setText);
     status = new QLabel(panel);
     status->setWordWrap(true);
     status->setAccessibleName(QStringLiteral("Status"));

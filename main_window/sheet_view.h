@@ -89,6 +89,7 @@ class SheetView : public QWidget {
     QPushButton* zoomOne;
     QPushButton* zoomIn;
     QPushButton* zoomOut;
+    QLabel* zoomLevel; // the zoom in force
     QLabel* status;
 
   signals:

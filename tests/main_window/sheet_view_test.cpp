@@ -423,13 +423,26 @@ class SheetViewTest : public QObject {
         SheetView* view = openView();
         view->resize(900, 640);
         SheetCanvas* canvas = view->canvas;
+        // Out from 1:1 through 1:2, 1:4 and 1:8, and there no further, as the
+        // small sheet's fit would enlarge it.
         QTest::keyClick(canvas, Qt::Key_1);
-        QTest::keyClick(canvas, Qt::Key_Minus);
-        QCOMPARE(canvas->scale(), 1.0);
+        QCOMPARE(view->zoomLevel->text(), QStringLiteral("1:1"));
+        for (const char* level : {"1:2", "1:4", "1:8", "1:8"}) {
+            QTest::keyClick(canvas, Qt::Key_Minus);
+            QCOMPARE(view->zoomLevel->text(), QString::fromLatin1(level));
+        }
+        QCOMPARE(canvas->scale(), 0.125);
         view->zoomOut->click();
-        QCOMPARE(canvas->scale(), 1.0);
+        QCOMPARE(canvas->scale(), 0.125);
+        // And in again the same way.
+        for (const double scale : {0.25, 0.5, 1.0, 2.0}) {
+            view->zoomIn->click();
+            QCOMPARE(canvas->scale(), scale);
+        }
+        QCOMPARE(view->zoomLevel->text(), QStringLiteral("2x"));
         QTest::keyClick(canvas, Qt::Key_0);
         const double fit = canvas->scale();
+        QCOMPARE(view->zoomLevel->text(), QStringLiteral("Fit (%1 %)").arg(int(100 * fit)));
         QTest::keyClick(canvas, Qt::Key_Minus);
         QCOMPARE(canvas->scale(), fit - 1);
     }

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int checkerSide = 8;
 constexpr double smallestOutline = 3.0; // pixels on screen below which frames are not outlined one by one
+constexpr double smallestDashedOutline = 10.0; // below it, frames are a light grid
 constexpr int tileSide = 256;
 constexpr int maxTiles = 512; // 128 MiB of converted tiles at most
 constexpr qsizetype maxShadedFrames = 2048;
@@ -288,8 +289,16 @@ void SheetCanvas::paintCut(QPainter& painter, const QRectF& visible)
                 painter.drawRect(rect.adjusted(0, 0, -1, -1));
         }
     }
-    if (plan.frameWidth * s < smallestOutline || plan.frameHeight * s < smallestOutline)
+    const double side = std::min(plan.frameWidth * s, plan.frameHeight * s);
+    if (side < smallestOutline)
         return;
+    // Dense cuts as a light grid: dashed outlines of small cells turn to moire.
+    if (side < smallestDashedOutline) {
+        painter.setPen(QPen(QColor(255, 255, 255, 90), 0));
+        for (const auto& frame : frames)
+            painter.drawRect(frame.first.adjusted(0, 0, -1, -1));
+        return;
+    }
     QList<QRectF> rects;
     for (const auto& frame : frames)
         rects.append(frame.first);

@@ -177,6 +177,30 @@ class SheetViewTest : public QObject {
         QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 5 frames)"));
     }
 
+    // A 2048 x 2048 sheet of 16 x 16 cells at fit, 1:4, 1:1 and 4x: a light
+    // grid where the cells are small, outlines and numbers where they fit.
+    void aLargeSheetAtEachZoom()
+    {
+        h.open(writeSheet(h.dir(), QStringLiteral("large.bmp"), 2048, 2048));
+        SheetView* view = openView();
+        view->resize(900, 640);
+        h.form->fwidth->setValue(16);
+        h.form->fheight->setValue(16);
+        QCOMPARE(view->status->text(), QStringLiteral("16384 frames of 16 x 16 pixels"));
+        for (const auto& [key, name] : {std::pair{Qt::Key_0, "fit"}, std::pair{Qt::Key_1, "1-1"}}) {
+            QTest::keyClick(view->canvas, key);
+            view->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/large-%1.png").arg(QLatin1String(name)));
+        }
+        QTest::keyClick(view->canvas, Qt::Key_Minus);
+        QTest::keyClick(view->canvas, Qt::Key_Minus);
+        QCOMPARE(view->zoomLevel->text(), QStringLiteral("1:4"));
+        view->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/large-1-4.png"));
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(view->canvas, Qt::Key_Plus);
+        QCOMPARE(view->zoomLevel->text(), QStringLiteral("4x"));
+        view->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/large-4x.png"));
+    }
+
     void theFrameSizeFollowsBothWays()
     {
         h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));

@@ -241,6 +241,12 @@ void SheetCanvas::paintEvent(QPaintEvent*)
     }
     if (m_cut)
         paintCut(painter, visible);
+    // The first cell as it is being drawn.
+    if (!m_drawn.isNull()) {
+        painter.setPen(QPen(QColor(80, 200, 255, 240), 0));
+        painter.drawRect(sheetRectInView(m_drawn.x(), m_drawn.y(), m_drawn.width(), m_drawn.height())
+                             .adjusted(0, 0, -1, -1));
+    }
 }
 
 void SheetCanvas::paintCut(QPainter& painter, const QRectF& visible)
@@ -372,12 +378,30 @@ void SheetCanvas::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     m_pressedAt = m_dragFrom = event->position().toPoint();
+    // Shift + drag draws the first cell; a plain drag moves the picture.
+    if (event->modifiers() & Qt::ShiftModifier) {
+        m_drawingFrom = sheetPixelAt(event->position());
+        m_drawn = QRect(m_drawingFrom, QSize(1, 1));
+        return;
+    }
     m_dragging = true;
+}
+
+QPoint SheetCanvas::sheetPixelAt(QPointF viewPoint) const
+{
+    const QPointF p = toSheet(viewPoint);
+    return QPoint(std::clamp(int(std::floor(p.x())), 0, std::max(0, m_size.width() - 1)),
+                  std::clamp(int(std::floor(p.y())), 0, std::max(0, m_size.height() - 1)));
 }
 
 void SheetCanvas::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
+    if (!m_drawn.isNull()) {
+        m_drawn = QRect(m_drawingFrom, sheetPixelAt(event->position())).normalized();
+        viewport()->update();
+        return;
+    }
     if (m_dragging) {
         const QPoint delta = at - m_dragFrom;
         m_dragFrom = at;
@@ -408,6 +432,13 @@ void SheetCanvas::mouseMoveEvent(QMouseEvent* event)
 
 void SheetCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && !m_drawn.isNull()) {
+        const QRect cell = QRect(m_drawingFrom, sheetPixelAt(event->position())).normalized();
+        m_drawn = QRect();
+        viewport()->update();
+        emit firstCellDrawn(cell);
+        return;
+    }
     if (event->button() != Qt::LeftButton || !m_dragging)
         return;
     m_dragging = false;

@@ -51,6 +51,8 @@ class SheetCanvas : public QAbstractScrollArea {
     void clicked(QPoint sheetPixel);
     // A Ctrl + click: the cell under it is left out, or taken back.
     void cellToggled(QPoint sheetPixel);
+    // A Shift + drag drew the first cell: these sheet pixels, both corners in.
+    void firstCellDrawn(QRect sheetRect);
     // The frame under the pointer: its file name and rectangle, or "".
     void hovered(const QString& text);
     // The zoom changed to this, as zoomText() gives it.
@@ -75,6 +77,8 @@ class SheetCanvas : public QAbstractScrollArea {
     void updateScrollBars();
     void zoomAround(int zoom, QPointF viewPoint);
     QRectF sheetRectInView(double x, double y, double w, double h) const;
+    // The sheet pixel under a viewport point, kept inside the sheet.
+    QPoint sheetPixelAt(QPointF viewPoint) const;
     void paintCut(QPainter& painter, const QRectF& visible);
     const QImage& scaledPicture();
     const QImage& tile(int column, int row);
@@ -88,4 +92,6 @@ class SheetCanvas : public QAbstractScrollArea {
     QPoint m_dragFrom;
     QPoint m_pressedAt;
     bool m_dragging = false;
+    QPoint m_drawingFrom; // where a Shift + drag began, in sheet pixels
+    QRect m_drawn;        // the first cell while it is drawn; null otherwise
 };

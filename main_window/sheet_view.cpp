@@ -57,6 +57,8 @@ SheetView::SheetView(QWidget* owner, Guard guard) : QWidget(owner, Qt::Window), 
     row->addWidget(scroller);
     connect(canvas, &SheetCanvas::clicked, this, guarded([this](QPoint pixel) { colourPicked(pixel); }));
     connect(canvas, &SheetCanvas::cellToggled, this, guarded([this](QPoint pixel) { toggleCell(pixel); }));
+    connect(canvas, &SheetCanvas::firstCellDrawn, this,
+            guarded([this](QRect cell) { firstCellDrawn(cell); }));
     connect(canvas, &SheetCanvas::hovered, this, [this](const QString& text) {
         if (!text.isEmpty())
             status->setToolTip(text);
@@ -351,6 +353,22 @@ void SheetView::colourPicked(QPoint sheetPixel)
     m_filling = true;
     skipEmpty->setChecked(true);
     m_filling = false;
+    fieldsChanged();
+}
+
+void SheetView::firstCellDrawn(QRect cell)
+{
+    if (m_sprites || !m_sheet)
+        return;
+    // The first cell drawn gives the margin and the frame size; the grid, if
+    // on, would give the size again, so it goes off.
+    m_filling = true;
+    offsetX->setValue(cell.x());
+    offsetY->setValue(cell.y());
+    useGrid->setChecked(false);
+    m_filling = false;
+    setFrameSize(cell.width(), cell.height());
+    emit frameSizeEdited(cell.width(), cell.height());
     fieldsChanged();
 }
 

@@ -119,6 +119,8 @@ class SheetView : public QWidget {
     void showGuess(std::size_t guess);
     void forgetGuesses();
     void colourPicked(QPoint sheetPixel);
+    // The first cell drawn by Shift + drag: the offset and the frame size.
+    void firstCellDrawn(QRect cell);
     // Leaves the cell under a sheet pixel out of the run, or takes it back.
     void toggleCell(QPoint sheetPixel);
     void detectGrid();

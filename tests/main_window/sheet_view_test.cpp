@@ -150,6 +150,27 @@ class SheetViewTest : public QObject {
         QVERIFY(view->frameWidth->isEnabled());
     }
 
+    // Shift + drag draws the first cell: its corner is the offset, its size the frame's.
+    void shiftDragDrawsTheFirstCell()
+    {
+        h.open(writeLaidOutSheet(h.dir()));
+        SheetView* view = openView();
+        view->resize(900, 640);
+        SheetCanvas* canvas = view->canvas;
+        const auto at = [&](double x, double y) { return canvas->toView(QPointF(x, y)).toPoint(); };
+        QTest::mousePress(canvas->viewport(), Qt::LeftButton, Qt::ShiftModifier, at(4.5, 4.5));
+        QMouseEvent move(QEvent::MouseMove, at(33.5, 33.5), canvas->viewport()->mapToGlobal(at(33.5, 33.5)),
+                         Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(canvas->viewport(), &move);
+        QTest::mouseRelease(canvas->viewport(), Qt::LeftButton, Qt::ShiftModifier, at(33.5, 33.5));
+        QCOMPARE(view->offsetX->value(), 4);
+        QCOMPARE(view->offsetY->value(), 4);
+        QCOMPARE(h.form->fwidth->value(), 30);
+        QCOMPARE(h.form->fheight->value(), 30);
+        QVERIFY(view->layout().has_value());
+        QCOMPARE(view->layout()->offsetX, 4);
+    }
+
     // Ctrl + click leaves a cell out of the run, drawn crossed out, the
     // numbers after it moving up; again takes it back; a gap is no cell.
     void ctrlClickLeavesACellOutAndTakesItBack()

@@ -44,46 +44,56 @@ BreakPlan BreakBitmap(const Bitmap& source, const BreakSettings& settings, Progr
     return plan;
 }
 
+FrameCutter::FrameCutter(const Bitmap& source, const BreakPlan& plan, FrameFileFormat format)
+    : m_source(source), m_plan(plan)
+{
+    const FrameLayout layout = frameLayoutFor(source, format);
+    // Frames are cut in the sheet's layout, and converted where the file
+    // format needs another.
+    m_sameBytes = layout.sameBytes;
+    m_cut = m_sameBytes ? Bitmap(plan.frameWidth, plan.frameHeight, layout.format, layout.colourTable)
+                        : Bitmap(plan.frameWidth, plan.frameHeight, source.format(), source.colourTable());
+    m_cut.setPngChunks(source.pngChunks());
+    m_cut.fillWhite();
+    if (!m_sameBytes) {
+        m_converted = Bitmap(plan.frameWidth, plan.frameHeight, layout.format, layout.colourTable);
+        m_converted.setPngChunks(source.pngChunks());
+    }
+}
+
+const Bitmap& FrameCutter::cut(const FrameScan& scan)
+{
+    // A sprite's frame is its box on the background; a cell's frame the
+    // sheet there, white past its edge.
+    std::int32_t inside = m_plan.frameWidth, below = m_plan.frameHeight;
+    if (m_plan.sprites) {
+        const SpriteBox& box = m_plan.sprites->frames[scan.index()].box;
+        m_cut.fill(m_plan.sprites->fill);
+        m_cut.copyRectangle(m_source, std::int32_t(box.x), std::int32_t(box.y), std::int32_t(box.width),
+                            std::int32_t(box.height), std::int32_t(box.x - scan.x()),
+                            std::int32_t(box.y - scan.y()));
+    } else {
+        m_cut.copyFrom(m_source, scan.x(), scan.y());
+        inside = std::int32_t(std::clamp<std::int64_t>(m_source.width() - scan.x(), 0, m_plan.frameWidth));
+        below = std::int32_t(std::clamp<std::int64_t>(m_source.height() - scan.y(), 0, m_plan.frameHeight));
+    }
+    if (m_sameBytes)
+        return m_cut;
+    convertFrame(m_cut, m_converted, inside, below);
+    return m_converted;
+}
+
 void writeFrames(const Bitmap& source, const BreakPlan& plan, const BreakSettings& settings,
                  ProgressSink& progress)
 {
-    const FrameLayout layout = frameLayoutFor(source, settings.fileFormat);
-    // Frames are cut in the sheet's layout, and converted where the file
-    // format needs another.
-    Bitmap cut = layout.sameBytes
-                     ? Bitmap(plan.frameWidth, plan.frameHeight, layout.format, layout.colourTable)
-                     : Bitmap(plan.frameWidth, plan.frameHeight, source.format(), source.colourTable());
-    cut.setPngChunks(source.pngChunks());
-    cut.fillWhite();
-    Bitmap converted;
-    if (!layout.sameBytes) {
-        converted = Bitmap(plan.frameWidth, plan.frameHeight, layout.format, layout.colourTable);
-        converted.setPngChunks(source.pngChunks());
-    }
-    const Bitmap& frame = layout.sameBytes ? cut : converted;
+    FrameCutter cutter(source, plan, settings.fileFormat);
     progress.setMinimum(0);
     progress.setMaximum(int(plan.count));
     FrameNames names(settings.nameTemplate);
     FrameFiles files(settings.fileFormat, settings.compression);
     for (FrameScan scan(plan); !scan.done(); scan.advance()) {
         progress.setPosition(int(scan.index()) + 1);
-        // A sprite's frame is its box on the background; a cell's frame the
-        // sheet there, white past its edge.
-        std::int32_t inside = plan.frameWidth, below = plan.frameHeight;
-        if (plan.sprites) {
-            const SpriteBox& box = plan.sprites->frames[scan.index()].box;
-            cut.fill(plan.sprites->fill);
-            cut.copyRectangle(source, std::int32_t(box.x), std::int32_t(box.y), std::int32_t(box.width),
-                              std::int32_t(box.height), std::int32_t(box.x - scan.x()),
-                              std::int32_t(box.y - scan.y()));
-        } else {
-            cut.copyFrom(source, scan.x(), scan.y());
-            inside = std::int32_t(std::clamp<std::int64_t>(source.width() - scan.x(), 0, plan.frameWidth));
-            below = std::int32_t(std::clamp<std::int64_t>(source.height() - scan.y(), 0, plan.frameHeight));
-        }
-        if (!layout.sameBytes)
-            convertFrame(cut, converted, inside, below);
-        SaveFrame(frame, names, scan.number(), files);
+        SaveFrame(cutter.cut(scan), names, scan.number(), files);
     }
 }
 

@@ -32,6 +32,22 @@ class FrameFiles {
     bool m_closeMayReportWriteErrors = true;
 };
 
+// Cuts a plan's frames from the sheet as their files hold them, in the frame
+// layout of a file format (frame_format.h), one at a time into one bitmap.
+class FrameCutter {
+  public:
+    FrameCutter(const Bitmap& source, const BreakPlan& plan, FrameFileFormat format);
+    // The frame at the scan's place; valid until the next call.
+    const Bitmap& cut(const FrameScan& scan);
+
+  private:
+    const Bitmap& m_source;
+    const BreakPlan& m_plan;
+    bool m_sameBytes = true;
+    Bitmap m_cut;
+    Bitmap m_converted;
+};
+
 // Writes `frame` as a BMP or PNG file named by the template's name for `index`,
 // replacing any file of that name only once the new one is complete. Throws
 // Failure "Cannot create file ..." when it cannot.

@@ -333,6 +333,7 @@ void SheetCanvas::resizeEvent(QResizeEvent* event)
     QAbstractScrollArea::resizeEvent(event);
     m_scaled = QImage();
     updateScrollBars();
+    emit zoomChanged(zoomText()); // a fit's share changes with the view's size
 }
 
 void SheetCanvas::scrollContentsBy(int, int)

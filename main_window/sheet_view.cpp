@@ -1,21 +1,26 @@
 #include "main_window/sheet_view.h"
 
+#include "frame_export/break_bitmap.h"
 #include "frame_export/grid_detection.h"
 #include "frame_export/messages.h"
 #include "graphics/error.h"
 #include "graphics/rgba.h"
+#include "main_window/picture_image.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -63,6 +68,79 @@ SheetView::SheetView(QWidget* owner, Guard guard) : QWidget(owner, Qt::Window), 
         if (!text.isEmpty())
             status->setToolTip(text);
     });
+}
+
+QWidget* SheetView::createAnimation(QWidget* panel)
+{
+    animation = new QGroupBox(QStringLiteral("Animation"), panel);
+    auto* line = new QHBoxLayout(animation);
+    animationPicture = new QLabel(animation);
+    animationPicture->setFixedSize(animationSide, animationSide);
+    animationPicture->setAlignment(Qt::AlignCenter);
+    animationPicture->setAccessibleName(QStringLiteral("Animation frame"));
+    line->addWidget(animationPicture);
+    auto* controls = new QVBoxLayout;
+    play = new QPushButton(QStringLiteral("Play"), animation);
+    play->setAccessibleName(play->text());
+    framesPerSecond = new QSpinBox(animation);
+    framesPerSecond->setRange(1, 60);
+    framesPerSecond->setValue(10);
+    framesPerSecond->setAccessibleName(QStringLiteral("Frames per second"));
+    auto* rate = new QFormLayout;
+    rate->addRow(QStringLiteral("Frames per second"), framesPerSecond);
+    animationFrame = new QLabel(animation);
+    animationFrame->setAccessibleName(QStringLiteral("Frame shown"));
+    controls->addWidget(play);
+    controls->addLayout(rate);
+    controls->addWidget(animationFrame);
+    controls->addStretch(1);
+    line->addLayout(controls);
+    line->addStretch(1);
+    m_animationTimer.setInterval(1000 / framesPerSecond->value());
+    connect(play, &QPushButton::clicked, this, guarded([this] {
+                if (m_animationTimer.isActive())
+                    m_animationTimer.stop();
+                else
+                    m_animationTimer.start();
+                play->setText(m_animationTimer.isActive() ? QStringLiteral("Pause") : QStringLiteral("Play"));
+                play->setAccessibleName(play->text());
+            }));
+    connect(framesPerSecond, &QSpinBox::valueChanged, this,
+            [this](int fps) { m_animationTimer.setInterval(1000 / fps); });
+    connect(&m_animationTimer, &QTimer::timeout, this, guarded([this] {
+        if (m_cut && m_cut->plan.count > 0)
+            m_animationIndex = (m_animationIndex + 1) % m_cut->plan.count;
+        showAnimationFrame();
+    }));
+    return animation;
+}
+
+void SheetView::showAnimationFrame()
+{
+    if (!m_cut || !m_sheet || m_cut->plan.count == 0) {
+        m_animationImage = QImage();
+        animationPicture->clear();
+        animationFrame->clear();
+        return;
+    }
+    if (m_animationIndex >= m_cut->plan.count)
+        m_animationIndex = 0;
+    tessarine::FrameScan scan(m_cut->plan);
+    while (scan.index() < m_animationIndex)
+        scan.advance();
+    // Exactly the pixels the frame's file will hold, cut as the run cuts them.
+    tessarine::FrameCutter cutter(*m_sheet, m_cut->plan, tessarine::FrameFileFormat::bmp);
+    const tessarine::Bitmap& frame = cutter.cut(scan);
+    m_animationImage = previewImage(frame, std::max(frame.width(), frame.height()));
+    // Enlarged by whole pixels to fill the box, or shrunk to it.
+    const int side = std::max(frame.width(), frame.height());
+    const QImage shown = side <= animationSide
+                             ? m_animationImage.scaled(m_animationImage.size() * (animationSide / side))
+                             : m_animationImage.scaled(animationSide, animationSide, Qt::KeepAspectRatio,
+                                                       Qt::SmoothTransformation);
+    animationPicture->setPixmap(QPixmap::fromImage(shown));
+    animationFrame->setText(
+        QStringLiteral("Frame %1").arg(QString::fromStdString(m_cut->names.number(scan.number()))));
 }
 
 QWidget* SheetView::createPanel()
@@ -174,14 +252,15 @@ QWidget* SheetView::createPanel()
     status->setWordWrap(true);
     status->setAccessibleName(QStringLiteral("Status"));
     column->addWidget(status);
+    column->addWidget(createAnimation(panel));
     column->addStretch(1);
 
     // Keyboard order as the panel reads: top to bottom, left to right.
-    const QList<QWidget*> chain = {canvas,  cellsMode,  spritesMode, frameWidth, frameHeight, offsetX,
-                                   offsetY, gapX,       gapY,        useGrid,    columns,     rows,
-                                   order,   partial,    skipEmpty,   pickColour, keepNumbers, mergeWithin,
-                                   align,   writeAtlas, detect,      classic,    zoomFit,     zoomOne,
-                                   zoomOut, zoomIn};
+    const QList<QWidget*> chain = {canvas,  cellsMode,  spritesMode, frameWidth,     frameHeight, offsetX,
+                                   offsetY, gapX,       gapY,        useGrid,        columns,     rows,
+                                   order,   partial,    skipEmpty,   pickColour,     keepNumbers, mergeWithin,
+                                   align,   writeAtlas, detect,      classic,        zoomFit,     zoomOne,
+                                   zoomOut, zoomIn,     play,        framesPerSecond};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
@@ -321,7 +400,8 @@ bool SheetView::writesAtlas() const
 void SheetView::enableFields()
 {
     const bool cells = !spritesMode->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{cellsMode, spritesMode, order, writeAtlas, classic})
+    for (QWidget* w : std::initializer_list<QWidget*>{cellsMode, spritesMode, order, writeAtlas, classic,
+                                                      play, framesPerSecond})
         w->setEnabled(m_inputsEnabled);
     // Sprites take their frame size from the largest one, and no layout.
     for (QWidget* w : std::initializer_list<QWidget*>{offsetX, offsetY, gapX, gapY, useGrid, partial,
@@ -474,6 +554,9 @@ void SheetView::setFrameSize(int width, int height)
 
 void SheetView::showCut(std::optional<PlannedCut> cut, const QString& text)
 {
+    // The animation follows every change of the cut at once.
+    m_cut = cut;
+    showAnimationFrame();
     m_grid = cut ? cut->plan.grid : std::nullopt;
     m_cellWidth = cut ? cut->plan.frameWidth : 0;
     m_cellHeight = cut ? cut->plan.frameHeight : 0;

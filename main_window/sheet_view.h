@@ -8,6 +8,8 @@
 #include "main_window/sheet_canvas.h"
 
 #include <QFutureWatcher>
+#include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <vector>
 
 class QCheckBox;
+class QGroupBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -91,6 +94,16 @@ class SheetView : public QWidget {
     QPushButton* zoomOut;
     QLabel* zoomLevel; // the zoom in force
     QLabel* status;
+    // The animation of the frames the run will write, in order, looping.
+    QGroupBox* animation;
+    QLabel* animationPicture;
+    QPushButton* play;
+    QSpinBox* framesPerSecond;
+    QLabel* animationFrame;
+    // The frame shown, as its file holds it, and its place among the frames.
+    const QImage& animationImage() const { return m_animationImage; }
+    std::uint32_t animationIndex() const { return m_animationIndex; }
+    static constexpr int animationSide = 96;
 
   signals:
     void layoutChanged();
@@ -111,6 +124,8 @@ class SheetView : public QWidget {
         };
     }
     QWidget* createPanel();
+    QWidget* createAnimation(QWidget* panel);
+    void showAnimationFrame();
     void fieldsChanged();
     void applyFields();
     // The fields each mode takes, on where the inputs are.
@@ -141,5 +156,9 @@ class SheetView : public QWidget {
     std::size_t m_guess = 0;
     QString m_guessCaption;
     QFutureWatcher<std::vector<tessarine::FoundGrid>> m_finding;
-    bool m_filling = false; // fields being set by the program, not the user
+    bool m_filling = false;          // fields being set by the program, not the user
+    std::optional<PlannedCut> m_cut; // the cut shown, which the animation plays
+    QTimer m_animationTimer;
+    std::uint32_t m_animationIndex = 0;
+    QImage m_animationImage;
 };

@@ -1,6 +1,7 @@
 #include "frame_export/frame_scan.h"
 #include "frame_export/grid_detection.h"
 #include "graphics/file_bytes.h"
+#include "graphics/rgba.h"
 #include "main_window/preview.h"
 #include "main_window/sheet_view.h"
 #include "main_window/spin_edit.h"
@@ -148,6 +149,41 @@ class SheetViewTest : public QObject {
         QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 6 frames)"));
         view->useGrid->setChecked(false);
         QVERIFY(view->frameWidth->isEnabled());
+    }
+
+    // The animation plays the frames the run will write, in order, looping,
+    // on a timer, each as its file will hold it, and follows the cut at once.
+    void theAnimationPlaysTheFramesOfTheCut()
+    {
+        h.open(writeLaidOutSheet(h.dir()));
+        SheetView* view = openView();
+        setLayout(view); // 5 frames of 30 x 30; the fifth is the sixth cell, at (68, 36)
+        QCOMPARE(view->framesPerSecond->value(), 10);
+        QCOMPARE(view->framesPerSecond->accessibleName(), QStringLiteral("Frames per second"));
+        QCOMPARE(view->animationFrame->text(), QStringLiteral("Frame 01"));
+        QCOMPARE(view->animationImage().size(), QSize(30, 30));
+        view->framesPerSecond->setValue(60);
+        view->play->click();
+        QCOMPARE(view->play->text(), QStringLiteral("Pause"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->animationIndex(), 4u, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->animationIndex(), 0u, 2000); // it loops
+        view->play->click();
+        QCOMPARE(view->play->text(), QStringLiteral("Play"));
+        const std::uint32_t shown = view->animationIndex();
+        QTest::qWait(100);
+        QCOMPARE(view->animationIndex(), shown); // paused
+        // The pixels of the frame shown are those of its cell.
+        const QPoint origins[] = {{4, 4}, {36, 4}, {68, 4}, {4, 36}, {68, 36}};
+        const QPoint at = origins[shown] + QPoint(10, 10);
+        const tessarine::PixelColour c = tessarine::colourAt(h.form->sourceBitmap(), at.x(), at.y());
+        QCOMPARE(view->animationImage().pixelColor(10, 10), QColor(c.red, c.green, c.blue, c.alpha));
+        view->resize(900, 640);
+        view->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/sheet-view-animation.png"));
+        // A change of the cut is followed at once.
+        view->skipEmpty->setChecked(false);
+        QCOMPARE(view->animationImage().size(), QSize(30, 30));
+        view->frameHeight->setValue(20);
+        QCOMPARE(view->animationImage().size(), QSize(30, 20));
     }
 
     // Shift + drag draws the first cell: its corner is the offset, its size the frame's.

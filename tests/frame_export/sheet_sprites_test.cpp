@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ struct SheetCase {
     Encode encode;
     std::uint64_t background;
 };
+
+// A case is named in test output by its name, not by its bytes.
+void PrintTo(const SheetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const PixelFormat argb = PixelFormat::masked(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
 

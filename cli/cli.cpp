@@ -16,6 +16,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <new>
 #include <optional>
 
@@ -285,7 +286,7 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
         // The atlas is a view of the plan the run follows; two frames of one
         // name are refused before anything is written.
         const auto atlasOf = [&](const BreakPlan& plan) {
-            const std::string name = options.source.substr(options.source.find_last_of('/') + 1);
+            const std::string name = std::filesystem::path(options.source).filename().string();
             return atlasJson(plan, settings.nameTemplate,
                              {name, source.width(), source.height(), TESSARINE_VERSION});
         };

@@ -39,23 +39,10 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     s.rowSeam.assign(height, 0);
     std::vector<std::uint32_t> sameDown(width, 0), sampleSeams(4 * width, 0);
     std::vector<SheetKeys::Key> middleOfColumns(width);
-    std::unordered_map<SheetKeys::Key, std::uint64_t> edge, sampled, lines, columnLines;
+    std::unordered_map<SheetKeys::Key, std::uint64_t> sampled, lines, columnLines;
     std::vector<SheetKeys::Key> row(width), above(width), tone(width), toneAbove(width);
-    // The outermost rows and columns, each pixel once, before the look.
-    for (const std::size_t y : {std::size_t(0), height - 1}) {
-        keys.read(std::int32_t(y), row.data());
-        for (std::size_t x = 0; x < width; ++x)
-            ++edge[row[x]];
-        if (height == 1)
-            break;
-    }
-    for (std::size_t y = 1; y + 1 < height; ++y) {
-        ++edge[keys.at(0, std::int32_t(y))];
-        if (width > 1)
-            ++edge[keys.at(std::int32_t(width - 1), std::int32_t(y))];
-    }
-    const SheetKeys::Key edgeColour = commonest(edge);
-    ProfilePair clear(width, height), edged(width, height);
+    const SheetKeys::Key edgeColour = edgeOf(sheet, keys).commonest;
+    ProfilePair clear(width, height, true), edged(width, height, true);
     const Empties clearEmpty{{keys.transparentKey(), 0}, 1}, edgeEmpty{{edgeColour, 0}, 1};
     const bool mayBeClear = keys.canBeTransparent() && keys.transparentKey() != edgeColour;
     const std::size_t seamRowStep = std::max<std::size_t>(1, height / seamSamples),
@@ -187,7 +174,7 @@ void ProfilePair::add(std::size_t y, const SheetKeys::Key* keys, const Empties& 
     }
     for (std::size_t x = 1; x < width; ++x)
         cuts[x] += now[x] & now[x - 1];
-    if (y % trackRowStep == 0)
+    if (trackRowStep != 0 && y % trackRowStep == 0)
         columns.tracks.emplace_back(now, now + width);
     for (std::size_t t = 0; t < rows.tracks.size(); ++t)
         rows.tracks[t][y] = std::uint8_t(now[t * trackColumnStep]);
@@ -201,7 +188,7 @@ void profile(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty, P
              Profile& rows)
 {
     const auto width = std::size_t(sheet.width()), height = std::size_t(sheet.height());
-    ProfilePair pair(width, height);
+    ProfilePair pair(width, height, false);
     std::vector<SheetKeys::Key> row(width);
     for (std::size_t y = 0; y < height; ++y) {
         keys.read(std::int32_t(y), row.data());

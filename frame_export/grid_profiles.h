@@ -55,15 +55,18 @@ struct ProfilePair {
     std::vector<std::uint32_t> filled, filledAbove;
     std::uint64_t empty = 0; // pixels of the background
 
-    std::size_t trackRowStep, trackColumnStep;
+    std::size_t trackRowStep = 0, trackColumnStep = 0; // 0: no tracks kept
 
-    ProfilePair(std::size_t width, std::size_t height)
-        : filled(width, 0), filledAbove(width, 0),
-          trackRowStep(std::max<std::size_t>(1, height / tracksEachWay)),
-          trackColumnStep(std::max<std::size_t>(1, width / tracksEachWay))
+    // With `withTracks`, the profiles keep their tracks too.
+    ProfilePair(std::size_t width, std::size_t height, bool withTracks)
+        : filled(width, 0), filledAbove(width, 0)
     {
-        rows.tracks.assign((width + trackColumnStep - 1) / trackColumnStep,
-                           std::vector<std::uint8_t>(height, 0));
+        if (withTracks) {
+            trackRowStep = std::max<std::size_t>(1, height / tracksEachWay);
+            trackColumnStep = std::max<std::size_t>(1, width / tracksEachWay);
+            rows.tracks.assign((width + trackColumnStep - 1) / trackColumnStep,
+                               std::vector<std::uint8_t>(height, 0));
+        }
         columns.content.assign(width, 0);
         columns.cut.assign(width, 0);
         columns.line.assign(width, 0);
@@ -88,7 +91,8 @@ struct Survey {
 
 Survey survey(const Bitmap& sheet, const SheetKeys& keys);
 
-// The content profiles of both axes for the colours in `empty`.
+// The content profiles of both axes for the colours in `empty`, without
+// tracks: those are the sheet's own background's, which the survey keeps.
 void profile(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty, Profile& columns,
              Profile& rows);
 

@@ -3,6 +3,7 @@
 #include "graphics/pixel_bits.h"
 
 #include <cstring>
+#include <unordered_map>
 
 namespace tessarine {
 namespace {
@@ -177,6 +178,39 @@ void SheetKeys::read(std::int32_t y, Key* out) const
             out[x] = m_alphaMask != 0 && (v & m_alphaMask) == 0 ? 0 : narrowed(v, b);
         }
     });
+}
+
+SheetEdge edgeOf(const Bitmap& sheet, const SheetKeys& keys)
+{
+    SheetEdge edge;
+    // A key's count and where it came first, in the order the edge is walked.
+    std::unordered_map<SheetKeys::Key, std::pair<std::uint64_t, std::pair<std::int32_t, std::int32_t>>> seen;
+    const auto visit = [&](std::int32_t x, std::int32_t y) {
+        const SheetKeys::Key key = keys.at(x, y);
+        ++seen.try_emplace(key, 0, std::pair(x, y)).first->second.first;
+        ++edge.pixels;
+        edge.transparent += keys.canBeTransparent() && key == keys.transparentKey() ? 1 : 0;
+    };
+    const std::int32_t width = sheet.width(), height = sheet.height();
+    for (std::int32_t x = 0; x < width; ++x) {
+        visit(x, 0);
+        if (height > 1)
+            visit(x, height - 1);
+    }
+    for (std::int32_t y = 1; y + 1 < height; ++y) {
+        visit(0, y);
+        if (width > 1)
+            visit(width - 1, y);
+    }
+    std::uint64_t most = 0;
+    for (const auto& [key, entry] : seen)
+        if (entry.first > most || (entry.first == most && key < edge.commonest)) {
+            most = entry.first;
+            edge.commonest = key;
+            edge.x = entry.second.first;
+            edge.y = entry.second.second;
+        }
+    return edge;
 }
 
 } // namespace tessarine

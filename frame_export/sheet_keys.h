@@ -51,4 +51,14 @@ class SheetKeys {
     Key m_transparent = 0;
 };
 
+// What the outermost rows and columns of a sheet hold, each pixel once.
+struct SheetEdge {
+    SheetKeys::Key commonest = 0; // the key most of them have, the smallest of a tie
+    std::int32_t x = 0;           // where the first pixel of that key lies
+    std::int32_t y = 0;
+    std::uint64_t pixels = 0;
+    std::uint64_t transparent = 0; // those of the transparent key, where the sheet has one
+};
+SheetEdge edgeOf(const Bitmap& sheet, const SheetKeys& keys);
+
 } // namespace tessarine

@@ -1,6 +1,5 @@
 #include "frame_export/sheet_sprites.h"
 
-#include "frame_export/break_plan.h"
 #include "frame_export/empty_cells.h"
 #include "frame_export/messages.h"
 #include "frame_export/sheet_keys.h"
@@ -9,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <unordered_map>
 
 namespace tessarine {
 namespace {
@@ -99,38 +97,11 @@ Background backgroundOf(const Bitmap& sheet, const SpriteSettings& settings)
     const bool alpha = sheet.format().hasAlpha();
     if (settings.background)
         return {EmptyCellTest(sheet, *settings.background), false};
-    // The outermost rows and columns, each pixel once.
-    const std::int32_t width = sheet.width(), height = sheet.height();
-    std::vector<std::pair<std::int32_t, std::int32_t>> edge;
-    for (std::int32_t x = 0; x < width; ++x) {
-        edge.emplace_back(x, 0);
-        if (height > 1)
-            edge.emplace_back(x, height - 1);
-    }
-    for (std::int32_t y = 1; y + 1 < height; ++y) {
-        edge.emplace_back(0, y);
-        if (width > 1)
-            edge.emplace_back(width - 1, y);
-    }
-    const EmptyCellTest clear = EmptyCellTest::transparent(sheet);
-    const auto transparent = std::count_if(
-        edge.begin(), edge.end(), [&](const auto& p) { return clear.isEmpty(p.first, p.second, 1, 1); });
-    if (2 * std::size_t(transparent) > edge.size())
+    // What most of the edge is: transparent, or the colour most of it holds.
+    const SheetEdge edge = edgeOf(sheet, SheetKeys(sheet));
+    if (2 * edge.transparent > edge.pixels)
         return {EmptyCellTest::transparent(sheet), alpha};
-    // The colour most of the edge holds, colours compared as keys are.
-    const SheetKeys keys(sheet);
-    std::unordered_map<SheetKeys::Key, std::pair<std::size_t, std::size_t>> counts; // count, first place
-    for (std::size_t i = 0; i < edge.size(); ++i) {
-        auto& entry = counts.try_emplace(keys.at(edge[i].first, edge[i].second), 0, i).first->second;
-        ++entry.first;
-    }
-    std::size_t most = 0, place = 0;
-    for (const auto& [key, entry] : counts)
-        if (entry.first > most || (entry.first == most && entry.second < place)) {
-            most = entry.first;
-            place = entry.second;
-        }
-    return {EmptyCellTest::colourOf(sheet, edge[place].first, edge[place].second), false};
+    return {EmptyCellTest::colourOf(sheet, edge.x, edge.y), false};
 }
 
 // Joins boxes that lie at most `merge` pixels apart across and down, until
@@ -259,8 +230,6 @@ SpritePlan planSprites(const Bitmap& sheet, const SpriteSettings& settings, std:
     const FoundSprites found = findSprites(sheet, settings);
     if (found.boxes.empty())
         throw Refusal(messages::noSprites);
-    if (std::int64_t(found.boxes.size()) > maxFramesPerRun)
-        throw Refusal(messages::tooManyFrames(std::int64_t(found.boxes.size())));
     std::int64_t widest = 0, tallest = 0;
     for (const SpriteBox& box : found.boxes) {
         widest = std::max(widest, box.width);

@@ -70,8 +70,8 @@ struct SpritePlan {
     std::uint64_t fill = 0;
 };
 
-// Throws Refusal where the sheet holds no sprite, where a sprite does not fit
-// a given side, and where a side would pass 65535.
+// Throws Refusal where the sheet holds no sprite and where a sprite does not
+// fit a given side; the plan refuses more sprites than a run can number.
 SpritePlan planSprites(const Bitmap& sheet, const SpriteSettings& settings, std::uint16_t frameWidth,
                        std::uint16_t frameHeight);
 

@@ -459,9 +459,10 @@ void SheetView::toggleCell(QPoint sheetPixel)
     // The classic rule has no cells to leave out: the fields' layout takes its place.
     if (!m_layout)
         applyFields();
-    if (!m_grid)
+    if (!m_cut || !m_cut->plan.grid)
         return;
-    const tessarine::CellGrid& grid = *m_grid;
+    const tessarine::BreakPlan& plan = m_cut->plan;
+    const tessarine::CellGrid& grid = *plan.grid;
     const auto along = [](std::int64_t at, std::int64_t offset, std::int64_t step, std::int64_t side,
                           std::int64_t count) -> std::optional<std::int64_t> {
         // In a cell, not in a margin or a gap.
@@ -469,8 +470,8 @@ void SheetView::toggleCell(QPoint sheetPixel)
             return std::nullopt;
         return (at - offset) / step;
     };
-    const auto c = along(sheetPixel.x(), grid.offsetX, grid.stepX, m_cellWidth, grid.columns);
-    const auto r = along(sheetPixel.y(), grid.offsetY, grid.stepY, m_cellHeight, grid.rows);
+    const auto c = along(sheetPixel.x(), grid.offsetX, grid.stepX, plan.frameWidth, grid.columns);
+    const auto r = along(sheetPixel.y(), grid.offsetY, grid.stepY, plan.frameHeight, grid.rows);
     if (!c || !r)
         return;
     const std::int64_t cell = grid.cellAt(*c, *r);
@@ -557,9 +558,6 @@ void SheetView::showCut(std::optional<PlannedCut> cut, const QString& text)
     // The animation follows every change of the cut at once.
     m_cut = cut;
     showAnimationFrame();
-    m_grid = cut ? cut->plan.grid : std::nullopt;
-    m_cellWidth = cut ? cut->plan.frameWidth : 0;
-    m_cellHeight = cut ? cut->plan.frameHeight : 0;
     // Sprites' frames are the largest sprite's size, shown in the fields they lock.
     if (cut && cut->plan.sprites)
         setFrameSize(cut->plan.frameWidth, cut->plan.frameHeight);

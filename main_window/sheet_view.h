@@ -144,9 +144,7 @@ class SheetView : public QWidget {
     const tessarine::Bitmap* m_sheet = nullptr;
     std::optional<tessarine::SheetLayout> m_layout;
     std::optional<tessarine::SpriteSettings> m_sprites;
-    std::set<std::int64_t> m_leftOut;          // cells left out by Ctrl + click, from 0
-    std::optional<tessarine::CellGrid> m_grid; // the cells of the cut shown
-    std::uint16_t m_cellWidth = 0, m_cellHeight = 0;
+    std::set<std::int64_t> m_leftOut; // cells left out by Ctrl + click, from 0
     std::optional<tessarine::Rgb> m_emptyColour;
     bool m_picking = false;
     bool m_inputsEnabled = true;
@@ -157,7 +155,7 @@ class SheetView : public QWidget {
     QString m_guessCaption;
     QFutureWatcher<std::vector<tessarine::FoundGrid>> m_finding;
     bool m_filling = false;          // fields being set by the program, not the user
-    std::optional<PlannedCut> m_cut; // the cut shown, which the animation plays
+    std::optional<PlannedCut> m_cut; // the cut shown: the animation plays it, Ctrl + click finds its cells
     QTimer m_animationTimer;
     std::uint32_t m_animationIndex = 0;
     QImage m_animationImage;

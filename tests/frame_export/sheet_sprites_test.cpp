@@ -243,11 +243,11 @@ TEST(Sprites, Refusals)
     for (int y = 0; y < 258; y += 2)
         for (int x = 0; x < 1026; x += 2)
             dots.setPixel(x, y, argbValue(1, 2, 3, 255));
-    EXPECT_EQ(refusal([&] { planSprites(dots, SpriteSettings{}, 0, 0); }),
-              messages::tooManyFrames(513 * 129));
     BreakSettings settings;
-    settings.nameTemplate = "no-number.bmp";
+    settings.nameTemplate = "f#.bmp";
     settings.sprites = SpriteSettings{};
+    EXPECT_EQ(refusal([&] { planBreak(dots, settings); }), messages::tooManyFrames(513 * 129));
+    settings.nameTemplate = "no-number.bmp";
     EXPECT_EQ(refusal([&] { planBreak(spritesSheet(c), settings); }), messages::noNumberSlot);
 }
 

@@ -21,6 +21,9 @@ class Dialogs {
     virtual ~Dialogs() = default;
     // The full name of the file picked in the open-picture dialog, or none.
     virtual std::optional<QString> openPicture(QWidget* parent) = 0;
+    // The full name of the file picked in the sheet view's open dialog, which
+    // offers BMP and PNG sheets, or none.
+    virtual std::optional<QString> openSheet(QWidget* parent) = 0;
     // The folder picked in the folder browser, or none.
     virtual std::optional<QString> browseFolder(QWidget* parent) = 0;
     // A modal box with one OK button, owned by `owner`.
@@ -32,9 +35,12 @@ class QtDialogs : public Dialogs {
     // Opens in the folder of the file last chosen in it since the program
     // started, as file dialogs usually do; nothing is kept between runs.
     std::optional<QString> openPicture(QWidget* parent) override;
+    std::optional<QString> openSheet(QWidget* parent) override;
     std::optional<QString> browseFolder(QWidget* parent) override;
     void showMessage(QWidget* owner, const MessageBoxSpec& box) override;
 
   private:
+    std::optional<QString> open(QWidget* parent, bool sheets);
+
     QString m_lastFolder;
 };

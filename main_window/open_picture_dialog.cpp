@@ -15,9 +15,12 @@ constexpr int previewSide = 160;
 
 } // namespace
 
-OpenPictureDialog::OpenPictureDialog(QWidget* parent, const QString& folder)
-    : QFileDialog(parent, QStringLiteral("Select a bitmap to break into frames"), folder),
-      m_preview(new QLabel(this))
+OpenPictureDialog::OpenPictureDialog(QWidget* parent, const QString& folder, Kind kind)
+    : QFileDialog(parent,
+                  kind == Kind::sheets ? QStringLiteral("Select a sheet to break into frames")
+                                       : QStringLiteral("Select a bitmap to break into frames"),
+                  folder),
+      m_kind(kind), m_preview(new QLabel(this))
 {
     setOption(QFileDialog::DontUseNativeDialog);
     setFileMode(QFileDialog::ExistingFile);
@@ -25,7 +28,11 @@ OpenPictureDialog::OpenPictureDialog(QWidget* parent, const QString& folder)
     // The pattern is repeated so that, with the details hidden, the visible
     // names are exactly "Bitmaps (*.bmp)" and "All files".
     setOption(QFileDialog::HideNameFilterDetails);
-    setNameFilters({QStringLiteral("Bitmaps (*.bmp) (*.bmp *.BMP)"), QStringLiteral("All files (*)")});
+    if (kind == Kind::sheets)
+        setNameFilters({QStringLiteral("Sheets (*.bmp, *.png) (*.bmp *.BMP *.png *.PNG)"),
+                        QStringLiteral("All files (*)")});
+    else
+        setNameFilters({QStringLiteral("Bitmaps (*.bmp) (*.bmp *.BMP)"), QStringLiteral("All files (*)")});
     selectNameFilter(nameFilters().front());
 
     m_preview->setFixedSize(previewSide, previewSide);
@@ -51,8 +58,10 @@ void OpenPictureDialog::showPreview(const QString& path)
     if (!QFileInfo(path).isFile())
         return;
     try {
+        const std::string file = QFile::encodeName(path).toStdString();
         const QImage image =
-            previewImage(tessarine::loadPicture(QFile::encodeName(path).toStdString()), previewSide * 4);
+            previewImage(m_kind == Kind::sheets ? tessarine::loadSheet(file) : tessarine::loadPicture(file),
+                         previewSide * 4);
         if (!image.isNull())
             m_preview->setPixmap(QPixmap::fromImage(
                 image.scaled(previewSide, previewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)));

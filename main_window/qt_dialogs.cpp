@@ -9,7 +9,18 @@
 
 std::optional<QString> QtDialogs::openPicture(QWidget* parent)
 {
-    OpenPictureDialog dialog(parent, m_lastFolder);
+    return open(parent, false);
+}
+
+std::optional<QString> QtDialogs::openSheet(QWidget* parent)
+{
+    return open(parent, true);
+}
+
+std::optional<QString> QtDialogs::open(QWidget* parent, bool sheets)
+{
+    OpenPictureDialog dialog(parent, m_lastFolder,
+                             sheets ? OpenPictureDialog::Kind::sheets : OpenPictureDialog::Kind::bitmaps);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = dialog.selectedFiles().front();

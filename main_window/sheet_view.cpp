@@ -9,10 +9,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -47,19 +51,39 @@ SheetView::SheetView(QWidget* owner, Guard guard) : QWidget(owner, Qt::Window), 
     resize(preferredWidth, preferredHeight);
     canvas = new SheetCanvas(this);
     canvas->setToolTip(QString());
+    // The picture under the zoom and the status line, over the animation,
+    // all always in sight; the settings beside them.
     auto* row = new QHBoxLayout(this);
-    row->addWidget(canvas, 1);
+    auto* left = new QVBoxLayout;
+    left->addLayout(createZoom());
+    status = new QLabel(this);
+    status->setWordWrap(true);
+    status->setAccessibleName(QStringLiteral("Status"));
+    left->addWidget(status);
+    left->addWidget(canvas, 1);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(createAnimation());
+    bar->addStretch(1);
+    left->addLayout(bar);
+    row->addLayout(left, 1);
     // On a small screen the panel scrolls rather than push the view past it.
     auto* scroller = new QScrollArea(this);
     scroller->setWidget(createPanel());
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setMaximumWidth(scroller->widget()->maximumWidth() +
-                              scroller->verticalScrollBar()->sizeHint().width());
-    scroller->setMinimumWidth(scroller->widget()->minimumSizeHint().width() +
-                              scroller->verticalScrollBar()->sizeHint().width());
+    scroller->setFixedWidth(panelWidth + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     row->addWidget(scroller);
+    // Keyboard order as the view reads: the zoom, the picture and the
+    // animation under it, then the panel, each top to bottom, left to right.
+    const QList<QWidget*> chain = {zoomFit,    zoomOne,         zoomOut,    zoomIn,      canvas,
+                                   play,       framesPerSecond, openSheet,  cellsMode,   spritesMode,
+                                   frameWidth, frameHeight,     offsetX,    offsetY,     gapX,
+                                   gapY,       useGrid,         columns,    rows,        order,
+                                   partial,    skipEmpty,       pickColour, keepNumbers, mergeWithin,
+                                   align,      frameFormat,     writeAtlas, detect,      classic};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
     connect(canvas, &SheetCanvas::clicked, this, guarded([this](QPoint pixel) { colourPicked(pixel); }));
     connect(canvas, &SheetCanvas::cellToggled, this, guarded([this](QPoint pixel) { toggleCell(pixel); }));
     connect(canvas, &SheetCanvas::firstCellDrawn, this,
@@ -68,11 +92,69 @@ SheetView::SheetView(QWidget* owner, Guard guard) : QWidget(owner, Qt::Window), 
         if (!text.isEmpty())
             status->setToolTip(text);
     });
+    setAcceptDrops(true);
 }
 
-QWidget* SheetView::createAnimation(QWidget* panel)
+namespace {
+
+// The one local file a drop carries, if it carries exactly one.
+std::optional<QString> droppedFile(const QMimeData* data)
 {
-    animation = new QGroupBox(QStringLiteral("Animation"), panel);
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return std::nullopt;
+    return urls.front().toLocalFile();
+}
+
+} // namespace
+
+void SheetView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (m_openEnabled && droppedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void SheetView::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> file = droppedFile(event->mimeData());
+    if (!m_openEnabled || !file)
+        return;
+    event->acceptProposedAction();
+    emit sheetDropped(*file);
+}
+
+QLayout* SheetView::createZoom()
+{
+    auto* zoom = new QHBoxLayout;
+    zoomFit = new QPushButton(QStringLiteral("Fit"), this);
+    zoomOne = new QPushButton(QStringLiteral("1:1"), this);
+    zoomIn = new QPushButton(QStringLiteral("+"), this);
+    zoomOut = new QPushButton(QStringLiteral("-"), this);
+    zoomIn->setAccessibleName(QStringLiteral("Zoom in"));
+    zoomOut->setAccessibleName(QStringLiteral("Zoom out"));
+    zoomFit->setAccessibleName(QStringLiteral("Fit"));
+    zoomOne->setAccessibleName(QStringLiteral("Actual size"));
+    // Narrow buttons, so that the view fits beside the main window on a small screen.
+    for (QPushButton* b : {zoomFit, zoomOne, zoomOut, zoomIn}) {
+        b->setToolTip(b->accessibleName());
+        b->setFixedWidth(std::max(b->fontMetrics().horizontalAdvance(b->text()) + 16, 28));
+        zoom->addWidget(b);
+    }
+    zoomLevel = new QLabel(this);
+    zoomLevel->setAccessibleName(QStringLiteral("Zoom"));
+    zoom->addWidget(zoomLevel);
+    zoom->addStretch(1);
+    connect(canvas, &SheetCanvas::zoomChanged, zoomLevel, &QLabel::setText);
+    connect(zoomFit, &QPushButton::clicked, canvas, [this] { canvas->setZoom(0); });
+    connect(zoomOne, &QPushButton::clicked, canvas, [this] { canvas->setZoom(1); });
+    connect(zoomIn, &QPushButton::clicked, canvas, &SheetCanvas::zoomIn);
+    connect(zoomOut, &QPushButton::clicked, canvas, &SheetCanvas::zoomOut);
+    return zoom;
+}
+
+QWidget* SheetView::createAnimation()
+{
+    animation = new QGroupBox(QStringLiteral("Animation"), this);
     auto* line = new QHBoxLayout(animation);
     animationPicture = new QLabel(animation);
     animationPicture->setFixedSize(animationSide, animationSide);
@@ -86,16 +168,17 @@ QWidget* SheetView::createAnimation(QWidget* panel)
     framesPerSecond->setRange(1, 60);
     framesPerSecond->setValue(10);
     framesPerSecond->setAccessibleName(QStringLiteral("Frames per second"));
-    auto* rate = new QFormLayout;
-    rate->addRow(QStringLiteral("Frames per second"), framesPerSecond);
+    auto* rateLabel = new QLabel(QStringLiteral("Frames per second"), animation);
+    rateLabel->setBuddy(framesPerSecond);
+    rateLabel->setWordWrap(true); // narrow enough for the view beside the main window on a small screen
     animationFrame = new QLabel(animation);
     animationFrame->setAccessibleName(QStringLiteral("Frame shown"));
     controls->addWidget(play);
-    controls->addLayout(rate);
+    controls->addWidget(rateLabel);
+    controls->addWidget(framesPerSecond);
     controls->addWidget(animationFrame);
     controls->addStretch(1);
     line->addLayout(controls);
-    line->addStretch(1);
     m_animationTimer.setInterval(1000 / framesPerSecond->value());
     connect(play, &QPushButton::clicked, this, guarded([this] {
                 if (m_animationTimer.isActive())
@@ -129,7 +212,7 @@ void SheetView::showAnimationFrame()
     while (scan.index() < m_animationIndex)
         scan.advance();
     // Exactly the pixels the frame's file will hold, cut as the run cuts them.
-    tessarine::FrameCutter cutter(*m_sheet, m_cut->plan, tessarine::FrameFileFormat::bmp);
+    tessarine::FrameCutter cutter(*m_sheet, m_cut->plan, frameFileFormat());
     const tessarine::Bitmap& frame = cutter.cut(scan);
     m_animationImage = previewImage(frame, std::max(frame.width(), frame.height()));
     // Enlarged by whole pixels to fill the box, or shrunk to it.
@@ -146,8 +229,12 @@ void SheetView::showAnimationFrame()
 QWidget* SheetView::createPanel()
 {
     auto* panel = new QWidget(this);
-    panel->setMaximumWidth(300);
+    panel->setFixedWidth(panelWidth);
     auto* column = new QVBoxLayout(panel);
+    openSheet = new QPushButton(QStringLiteral("Open sheet..."), panel);
+    openSheet->setToolTip(QStringLiteral("Open a BMP or PNG sheet; a file dropped on this window opens too"));
+    openSheet->setAccessibleName(openSheet->text());
+    column->addWidget(openSheet);
     auto* form = new QFormLayout;
     column->addLayout(form);
     const auto add = [&](const QString& label, QWidget* field) {
@@ -195,6 +282,11 @@ QWidget* SheetView::createPanel()
     align = new QComboBox(panel);
     align->addItems({QStringLiteral("Bottom"), QStringLiteral("Center"), QStringLiteral("Top-left")});
     align->setToolTip(QStringLiteral("Where a sprite sits in its frame"));
+    frameFormat = new QComboBox(panel);
+    frameFormat->addItems(
+        {QStringLiteral("Same as the sheet"), QStringLiteral("BMP"), QStringLiteral("PNG")});
+    frameFormat->setToolTip(
+        QStringLiteral("The frames' files: a PNG sheet gives PNG frames unless BMP is chosen"));
     writeAtlas = new QCheckBox(QStringLiteral("Write an atlas (JSON)"), panel);
     writeAtlas->setToolTip(QStringLiteral(
         "Write the frames' rectangles on the sheet for game engines, as the pattern without its '#' and "
@@ -221,6 +313,7 @@ QWidget* SheetView::createPanel()
     form->addRow(keepNumbers);
     add(QStringLiteral("Merge within"), mergeWithin);
     add(QStringLiteral("Align"), align);
+    add(QStringLiteral("Frame format"), frameFormat);
     form->addRow(writeAtlas);
     form->addRow(detect);
     form->addRow(classic);
@@ -232,42 +325,8 @@ QWidget* SheetView::createPanel()
           static_cast<QAbstractButton*>(classic)})
         b->setAccessibleName(b->text());
 
-    auto* zoom = new QHBoxLayout;
-    zoomFit = new QPushButton(QStringLiteral("Fit"), panel);
-    zoomOne = new QPushButton(QStringLiteral("1:1"), panel);
-    zoomIn = new QPushButton(QStringLiteral("+"), panel);
-    zoomOut = new QPushButton(QStringLiteral("-"), panel);
-    zoomIn->setAccessibleName(QStringLiteral("Zoom in"));
-    zoomOut->setAccessibleName(QStringLiteral("Zoom out"));
-    zoomFit->setAccessibleName(QStringLiteral("Fit"));
-    zoomOne->setAccessibleName(QStringLiteral("Actual size"));
-    for (QPushButton* b : {zoomFit, zoomOne, zoomOut, zoomIn})
-        zoom->addWidget(b);
-    column->addLayout(zoom);
-    zoomLevel = new QLabel(panel);
-    zoomLevel->setAccessibleName(QStringLiteral("Zoom"));
-    column->addWidget(zoomLevel);
-    connect(canvas, &SheetCanvas::zoomChanged, zoomLevel, &QLabel::setText);
-    status = new QLabel(panel);
-    status->setWordWrap(true);
-    status->setAccessibleName(QStringLiteral("Status"));
-    column->addWidget(status);
-    column->addWidget(createAnimation(panel));
     column->addStretch(1);
 
-    // Keyboard order as the panel reads: top to bottom, left to right.
-    const QList<QWidget*> chain = {canvas,  cellsMode,  spritesMode, frameWidth,     frameHeight, offsetX,
-                                   offsetY, gapX,       gapY,        useGrid,        columns,     rows,
-                                   order,   partial,    skipEmpty,   pickColour,     keepNumbers, mergeWithin,
-                                   align,   writeAtlas, detect,      classic,        zoomFit,     zoomOne,
-                                   zoomOut, zoomIn,     play,        framesPerSecond};
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        setTabOrder(chain[i - 1], chain[i]);
-
-    connect(zoomFit, &QPushButton::clicked, canvas, [this] { canvas->setZoom(0); });
-    connect(zoomOne, &QPushButton::clicked, canvas, [this] { canvas->setZoom(1); });
-    connect(zoomIn, &QPushButton::clicked, canvas, &SheetCanvas::zoomIn);
-    connect(zoomOut, &QPushButton::clicked, canvas, &SheetCanvas::zoomOut);
     const auto sizeEdited = guarded([this] {
         if (!m_filling)
             emit frameSizeEdited(frameWidth->value(), frameHeight->value());
@@ -283,6 +342,9 @@ QWidget* SheetView::createPanel()
     for (QComboBox* box : {order, partial, align})
         connect(box, &QComboBox::currentIndexChanged, this, changed);
     connect(spritesMode, &QRadioButton::toggled, this, changed);
+    // The format changes the frames' names and pixels, not the layout's fields.
+    connect(frameFormat, &QComboBox::currentIndexChanged, this, guarded([this] { emit layoutChanged(); }));
+    connect(openSheet, &QPushButton::clicked, this, [this] { emit openSheetRequested(); });
     connect(pickColour, &QPushButton::clicked, this, [this] { m_picking = true; });
     connect(detect, &QPushButton::clicked, this, guarded([this] { detectGrid(); }));
     connect(classic, &QPushButton::clicked, this, guarded([this] {
@@ -397,11 +459,25 @@ bool SheetView::writesAtlas() const
     return writeAtlas->isChecked();
 }
 
+tessarine::FrameFileFormat SheetView::frameFileFormat() const
+{
+    switch (frameFormat->currentIndex()) {
+    case 1:
+        return tessarine::FrameFileFormat::bmp;
+    case 2:
+        return tessarine::FrameFileFormat::png;
+    default:
+        return m_sheet && m_sheet->format().isPng() ? tessarine::FrameFileFormat::png
+                                                    : tessarine::FrameFileFormat::bmp;
+    }
+}
+
 void SheetView::enableFields()
 {
     const bool cells = !spritesMode->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{cellsMode, spritesMode, order, writeAtlas, classic,
-                                                      play, framesPerSecond})
+    openSheet->setEnabled(m_openEnabled);
+    for (QWidget* w : std::initializer_list<QWidget*>{cellsMode, spritesMode, order, frameFormat, writeAtlas,
+                                                      classic, play, framesPerSecond})
         w->setEnabled(m_inputsEnabled);
     // Sprites take their frame size from the largest one, and no layout.
     for (QWidget* w : std::initializer_list<QWidget*>{offsetX, offsetY, gapX, gapY, useGrid, partial,
@@ -605,5 +681,11 @@ void SheetView::placeBeside(QWidget* main)
 void SheetView::setInputsEnabled(bool enabled)
 {
     m_inputsEnabled = enabled;
+    enableFields();
+}
+
+void SheetView::setOpenEnabled(bool enabled)
+{
+    m_openEnabled = enabled;
     enableFields();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame_export/break_plan.h"
+#include "frame_export/frame_format.h"
 #include "frame_export/grid_detection.h"
 #include "frame_export/sheet_layout.h"
 #include "frame_export/sheet_sprites.h"
@@ -23,6 +24,7 @@ class QCheckBox;
 class QGroupBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -53,10 +55,16 @@ class SheetView : public QWidget {
     std::optional<tessarine::SheetLayout> layout() const { return m_sprites ? std::nullopt : m_layout; }
     // Whether a run from the window writes an atlas of its frames too.
     bool writesAtlas() const;
+    // The frames' file format "Frame format" chooses: with "Same as the
+    // sheet", PNG for a PNG sheet and BMP for any other.
+    tessarine::FrameFileFormat frameFileFormat() const;
     // In the Sprites mode, how sprites are found and placed; none for cells.
     std::optional<tessarine::SpriteSettings> sprites() const { return m_sprites; }
     // Locked while a run goes and while the main window is collapsed.
     void setInputsEnabled(bool enabled);
+    // Opening a sheet, by the button or a drop, is locked only while a run
+    // goes: it is how a collapsed main window opens again.
+    void setOpenEnabled(bool enabled);
     // Places the view beside `main`, never over it and wholly on the screen:
     // to its right or its left, sized to the room there, or, where neither
     // side has room, with `main` moved to the screen's left edge.
@@ -65,8 +73,10 @@ class SheetView : public QWidget {
     static constexpr int preferredWidth = 900;
     static constexpr int preferredHeight = 640;
     static constexpr int minimumSideWidth = 600;
+    static constexpr int panelWidth = 264;
 
     SheetCanvas* canvas;
+    QPushButton* openSheet;
     QRadioButton* cellsMode;
     QRadioButton* spritesMode;
     QSpinBox* frameWidth;
@@ -85,6 +95,7 @@ class SheetView : public QWidget {
     QCheckBox* keepNumbers;
     QSpinBox* mergeWithin;
     QComboBox* align;
+    QComboBox* frameFormat;
     QCheckBox* writeAtlas;
     QPushButton* classic;
     QPushButton* detect;
@@ -108,6 +119,14 @@ class SheetView : public QWidget {
   signals:
     void layoutChanged();
     void frameSizeEdited(int width, int height);
+    // "Open sheet..." was pressed: the owner asks for a file and opens it.
+    void openSheetRequested();
+    // A file was dropped on the view, to be opened as the sheet.
+    void sheetDropped(const QString& fileName);
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     // A slot that runs `body` through the guard, with the signal's arguments
@@ -124,7 +143,8 @@ class SheetView : public QWidget {
         };
     }
     QWidget* createPanel();
-    QWidget* createAnimation(QWidget* panel);
+    QLayout* createZoom();
+    QWidget* createAnimation();
     void showAnimationFrame();
     void fieldsChanged();
     void applyFields();
@@ -148,6 +168,7 @@ class SheetView : public QWidget {
     std::optional<tessarine::Rgb> m_emptyColour;
     bool m_picking = false;
     bool m_inputsEnabled = true;
+    bool m_openEnabled = true;
     // The grids Detect found for this sheet, the one shown and its caption.
     std::uint64_t m_sheetGeneration = 0;
     std::vector<tessarine::FoundGrid> m_guesses;

@@ -335,12 +335,23 @@ void TForm1::doopenClick()
 
 void TForm1::OpenBitmap(const QString& fileName)
 {
+    openSource(fileName, tessarine::loadPicture, QString::fromLatin1(tessarine::messages::invalidImage));
+}
+
+void TForm1::openSheet(const QString& fileName)
+{
+    openSource(fileName, tessarine::loadSheet, QString::fromLatin1(tessarine::messages::invalidSheet));
+}
+
+void TForm1::openSource(const QString& fileName, tessarine::Bitmap (*load)(const std::string&),
+                        const QString& invalid)
+{
     guarded([&] {
         tessarine::Bitmap loaded;
         try {
-            loaded = tessarine::loadPicture(toLocal(fileName));
+            loaded = load(toLocal(fileName));
         } catch (const tessarine::LoadError&) {
-            errorBox(QString::fromLatin1(tessarine::messages::invalidImage) + fileName);
+            errorBox(invalid + fileName);
             return;
         }
         m_source = std::move(loaded);
@@ -424,9 +435,19 @@ void TForm1::showSheetView(bool withoutSheet)
                 fwidth->setValue(width);
                 fheight->setValue(height);
             });
+            connect(m_sheetView, &SheetView::openSheetRequested, this, [this] {
+                guarded([this] {
+                    if (const std::optional<QString> file = m_dialogs.openSheet(m_sheetView))
+                        openSheet(*file);
+                });
+            });
+            connect(m_sheetView, &SheetView::sheetDropped, this, &TForm1::openSheet);
             if (!m_source.isEmpty())
                 m_sheetView->showSheet(m_source);
             m_sheetView->setFrameSize(fwidth->value(), fheight->value());
+            // Made while the window is collapsed, it is locked as if it had been open.
+            m_sheetView->setInputsEnabled(fwidth->isEnabled());
+            m_sheetView->setOpenEnabled(doopen->isEnabled());
             updateOverlay();
             m_sheetView->placeBeside(this);
         }
@@ -443,8 +464,10 @@ tessarine::BreakSettings TForm1::breakSettings(std::string nameTemplate) const
     settings.frameHeight = static_cast<std::uint16_t>(fheight->value());
     settings.firstIndex = static_cast<std::uint16_t>(sindex->value());
     settings.nameTemplate = std::move(nameTemplate);
-    if (m_sheetView)
+    if (m_sheetView) {
         settings.layout = m_sheetView->layout();
+        settings.fileFormat = m_sheetView->frameFileFormat();
+    }
     if (m_sheetView && m_sheetView->sprites()) {
         // Sprites' frames are the largest sprite's size.
         settings.sprites = m_sheetView->sprites();
@@ -461,8 +484,8 @@ void TForm1::updateOverlay()
             m_sheetView->showCut(std::nullopt, QString());
         return;
     }
-    const tessarine::BreakSettings settings =
-        breakSettings(tessarine::buildNameTemplate(toLocal(spath->text()), toLocal(spattern->text())));
+    const tessarine::BreakSettings settings = breakSettings(
+        tessarine::buildNameTemplate(toLocal(spath->text()), toLocal(spattern->text()), frameExtension()));
     try {
         const tessarine::BreakPlan plan = tessarine::planBreak(m_source, settings);
         im->setOverlay(PlannedCut{plan, tessarine::FrameNames(settings.nameTemplate)});
@@ -500,10 +523,10 @@ void TForm1::dropEvent(QDropEvent* event)
 void TForm1::dobreakClick()
 {
     guarded([&] {
-        const tessarine::BreakSettings settings =
-            breakSettings(tessarine::prepareBreak(toLocal(spath->text()), toLocal(spattern->text())));
+        const tessarine::BreakSettings settings = breakSettings(
+            tessarine::prepareBreak(toLocal(spath->text()), toLocal(spattern->text()), frameExtension()));
         SwitchState(QStringLiteral("disable"), false);
-        doopen->setEnabled(false);
+        setOpenEnabled(false);
         // The window is unlocked however the run ends: after the box of a
         // refusal is dismissed, and before a failure is reported. What the
         // user did meanwhile is dropped first, while the inputs are still off.
@@ -512,7 +535,7 @@ void TForm1::dobreakClick()
             ~Unlock()
             {
                 form->SwitchState(QStringLiteral("enable"), false);
-                form->doopen->setEnabled(true);
+                form->setOpenEnabled(true);
             }
         } unlock{this};
         const RunLock lock({this, m_sheetView});
@@ -538,6 +561,18 @@ void TForm1::dobreakClick()
             errorBox(fromLocal(e.what()));
         }
     });
+}
+
+const char* TForm1::frameExtension() const
+{
+    return m_sheetView && m_sheetView->frameFileFormat() == tessarine::FrameFileFormat::png ? ".png" : ".bmp";
+}
+
+void TForm1::setOpenEnabled(bool enabled)
+{
+    doopen->setEnabled(enabled);
+    if (m_sheetView)
+        m_sheetView->setOpenEnabled(enabled);
 }
 
 template <class Body> void TForm1::guarded(Body body)

@@ -42,6 +42,8 @@ class TForm1 : public QWidget {
     void FitLayout();
     void SwitchState(const QString& state, bool relayout);
     void OpenBitmap(const QString& fileName);
+    // Opens a BMP or PNG sheet, told by its content, as OpenBitmap opens a bitmap.
+    void openSheet(const QString& fileName);
 
     // Opens the sheet view of the open sheet, or raises it; nothing without a sheet.
     void openSheetView();
@@ -87,6 +89,14 @@ class TForm1 : public QWidget {
 
   private:
     void createControls();
+    // Makes the picture `load` reads the sheet, with every field an open fills
+    // in, or shows `invalid` and the file's name when it cannot be read.
+    void openSource(const QString& fileName, tessarine::Bitmap (*load)(const std::string&),
+                    const QString& invalid);
+    // The frames' name extension for the format chosen.
+    const char* frameExtension() const;
+    // "Open a bitmap" and the view's open and drop, on or off together.
+    void setOpenEnabled(bool enabled);
     void setOuterWidth(int width);
     void setOuterHeight(int height);
     // The run's settings as the boxes give them, for frames named from `nameTemplate`.

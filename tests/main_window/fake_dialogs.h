@@ -10,6 +10,7 @@
 class FakeDialogs : public Dialogs {
   public:
     std::optional<QString> openPicture(QWidget*) override { return next(openAnswers); }
+    std::optional<QString> openSheet(QWidget*) override { return next(sheetAnswers); }
     std::optional<QString> browseFolder(QWidget*) override { return next(folderAnswers); }
     void showMessage(QWidget* owner, const MessageBoxSpec& box) override
     {
@@ -20,6 +21,7 @@ class FakeDialogs : public Dialogs {
     }
 
     QList<std::optional<QString>> openAnswers;
+    QList<std::optional<QString>> sheetAnswers;
     QList<std::optional<QString>> folderAnswers;
     QList<MessageBoxSpec> boxes;
     QList<QWidget*> owners;

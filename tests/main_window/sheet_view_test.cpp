@@ -1,6 +1,8 @@
 #include "frame_export/frame_scan.h"
 #include "frame_export/grid_detection.h"
 #include "graphics/file_bytes.h"
+#include "graphics/picture.h"
+#include "graphics/png.h"
 #include "graphics/rgba.h"
 #include "main_window/preview.h"
 #include "main_window/sheet_view.h"
@@ -12,6 +14,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
@@ -64,6 +67,41 @@ QString writeStripSheet(const QDir& dir)
     tessarine::writeBmp(sheet, fd);
     ::close(fd);
     return path;
+}
+
+// A 64 x 16 RGBA PNG sheet, by content only: its name need not say so.
+QString writePngSheet(const QDir& dir, const QString& name)
+{
+    const tessarine::Bitmap sheet = tessarine::test::patternedBitmap(
+        64, 16, {"rgba8", tessarine::PixelFormat::png(tessarine::Samples::rgba, 8), {}});
+    const std::vector<std::uint8_t> bytes = tessarine::encodePng(sheet);
+    const QString path = dir.filePath(name);
+    writeBytes(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    return path;
+}
+
+bool isPngFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(8) == QByteArray("\x89PNG\r\n\x1a\n", 8);
+}
+
+// The name the window's cut gives the first frame.
+QString firstFrameName(const TForm1& form)
+{
+    PlannedCut cut = *form.im->overlay();
+    return QFile::decodeName(QByteArray::fromStdString(cut.names.name(cut.plan.firstIndex)));
+}
+
+void drop(QWidget* on, const QString& file, bool* accepted)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &enter);
+    *accepted = enter.isAccepted();
+    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &dropped);
 }
 
 } // namespace
@@ -184,6 +222,37 @@ class SheetViewTest : public QObject {
         QCOMPARE(view->animationImage().size(), QSize(30, 30));
         view->frameHeight->setValue(20);
         QCOMPARE(view->animationImage().size(), QSize(30, 20));
+    }
+
+    // The runner of a real sheet, opened through the view and played at 10
+    // frames a second: its run, the second row of eight 32 x 32 frames,
+    // drawn in a strip of what the panel showed, to be looked at.
+    void aRealWalkCyclePlays()
+    {
+        QTest::keyClick(h.form.get(), Qt::Key_L, Qt::ControlModifier);
+        SheetView* view = h.form->sheetView();
+        h.dialogs.sheetAnswers.append(QStringLiteral(TESSARINE_REAL_SHEETS_DIR "/04-ebiten-runner.png"));
+        view->openSheet->click();
+        QVERIFY(h.dialogs.boxes.isEmpty());
+        h.form->fwidth->setValue(32);
+        h.form->fheight->setValue(32);
+        view->offsetY->setValue(32);
+        QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 16 frames)"));
+        QImage strip(8 * SheetView::animationSide, SheetView::animationSide, QImage::Format_ARGB32);
+        strip.fill(Qt::white);
+        QPainter painter(&strip);
+        for (std::uint32_t k = 0; k < 8; ++k) {
+            if (k == 1)
+                view->play->click();
+            QTRY_COMPARE_WITH_TIMEOUT(view->animationIndex(), k, 2000);
+            const tessarine::PixelColour c =
+                tessarine::colourAt(h.form->sourceBitmap(), int(k) * 32 + 16, 32 + 20);
+            QCOMPARE(view->animationImage().pixelColor(16, 20), QColor(c.red, c.green, c.blue, c.alpha));
+            painter.drawPixmap(int(k) * SheetView::animationSide, 0, view->animationPicture->pixmap());
+        }
+        view->play->click();
+        painter.end();
+        strip.save(QStringLiteral(TESSARINE_PNG_DIR "/animation-walk.png"));
     }
 
     // Shift + drag draws the first cell: its corner is the offset, its size the frame's.
@@ -445,6 +514,7 @@ class SheetViewTest : public QObject {
         h.form->fwidth->setValue(50);
         h.form->fheight->setValue(38);
         h.dialogs.openAnswers.append(h.dir().filePath(QStringLiteral("cells.bmp")));
+        h.dialogs.sheetAnswers.append(h.dir().filePath(QStringLiteral("cells.bmp")));
         const auto postClick = [](QWidget* w) {
             const QPointF at = QRectF(w->rect()).center();
             for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
@@ -459,18 +529,23 @@ class SheetViewTest : public QObject {
                 return;
             postClick(h.form->dobreak);
             postClick(h.form->doopen);
+            postClick(view->openSheet);
             postClick(view->classic);
             for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
                 QCoreApplication::postEvent(view->offsetX, new QKeyEvent(type, Qt::Key_Up, Qt::NoModifier));
         });
+        connect(h.form->pb, &QProgressBar::valueChanged, this,
+                [&] { QVERIFY(!view->openSheet->isEnabled()); });
         h.form->dobreak->click();
         QVERIFY(posted);
+        QVERIFY(view->openSheet->isEnabled());
         QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{"f1.bmp", "f2.bmp", "f3.bmp", "f4.bmp"}));
         for (const QString& name : QDir(out).entryList(QDir::Files))
             QVERIFY(QDir(out).remove(name));
         QTest::qWait(50);
         QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());  // no second run
         QCOMPARE(h.dialogs.openAnswers.size(), qsizetype(1)); // no open dialog
+        QCOMPARE(h.dialogs.sheetAnswers.size(), qsizetype(1));
         QCOMPARE(view->offsetX->value(), 0);
         QVERIFY(h.dialogs.boxes.isEmpty());
         // Afterwards the same input works.
@@ -539,23 +614,34 @@ class SheetViewTest : public QObject {
         QCOMPARE(QAccessible::queryAccessibleInterface(view->partial)->text(QAccessible::Name),
                  QStringLiteral("Partial cells"));
 
-        const QList<QWidget*> expected = {
-            view->cellsMode,   view->spritesMode, view->frameWidth, view->frameHeight, view->offsetX,
-            view->offsetY,     view->gapX,        view->gapY,       view->useGrid,     view->columns,
-            view->rows,        view->order,       view->partial,    view->skipEmpty,   view->pickColour,
-            view->keepNumbers, view->mergeWithin, view->align,      view->writeAtlas,  view->detect,
-            view->classic,     view->zoomFit,     view->zoomOne,    view->zoomOut,     view->zoomIn};
+        // The zoom over the picture, the animation under it, then the panel beside them.
+        const QList<QWidget*> zoom = {view->zoomFit, view->zoomOne, view->zoomOut, view->zoomIn};
+        const QList<QWidget*> bar = {view->play, view->framesPerSecond};
+        const QList<QWidget*> panel = {
+            view->openSheet,  view->cellsMode,   view->spritesMode, view->frameWidth, view->frameHeight,
+            view->offsetX,    view->offsetY,     view->gapX,        view->gapY,       view->useGrid,
+            view->columns,    view->rows,        view->order,       view->partial,    view->skipEmpty,
+            view->pickColour, view->keepNumbers, view->mergeWithin, view->align,      view->frameFormat,
+            view->writeAtlas, view->detect,      view->classic};
+        const QList<QWidget*> expected = zoom + QList<QWidget*>{view->canvas} + bar + panel;
         QList<QWidget*> chain;
-        for (QWidget* w = view->cellsMode->nextInFocusChain(); chain.size() < expected.size() - 1;
+        for (QWidget* w = view->zoomFit->nextInFocusChain(); chain.size() < expected.size() - 1;
              w = w->nextInFocusChain())
             if (expected.contains(w) && !chain.contains(w))
                 chain.append(w);
         QCOMPARE(chain, expected.mid(1));
-        // Laid out as the chain reads: each one below, or on the same row to the right of, the one before.
-        for (qsizetype i = 1; i < expected.size(); ++i) {
-            const QPoint a = expected[i - 1]->mapTo(view, QPoint()), b = expected[i]->mapTo(view, QPoint());
+        // The zoom is over the picture, the animation under it, both left of the panel.
+        const auto at = [&](QWidget* w) { return w->mapTo(view, QPoint()); };
+        QVERIFY(at(view->zoomIn).y() + view->zoomIn->height() <= at(view->canvas).y());
+        QVERIFY(at(view->play).y() >= at(view->canvas).y() + view->canvas->height());
+        QVERIFY(at(view->zoomIn).x() > at(view->zoomOut).x());
+        QVERIFY(at(view->animation).x() + view->animation->width() < at(view->openSheet).x());
+        // The panel is laid out as the chain reads: each one below, or on the
+        // same row to the right of, the one before.
+        for (qsizetype i = 1; i < panel.size(); ++i) {
+            const QPoint a = at(panel[i - 1]), b = at(panel[i]);
             QVERIFY2(b.y() > a.y() || (b.y() == a.y() && b.x() > a.x()),
-                     qPrintable(expected[i]->accessibleName()));
+                     qPrintable(panel[i]->accessibleName()));
         }
     }
 
@@ -631,6 +717,85 @@ class SheetViewTest : public QObject {
         QVERIFY(text.contains("\"cell 05.bmp\""));
         QVERIFY(text.contains("\"image\": \"cells.bmp\""));
         QCOMPARE(QDir(out).entryList(QDir::Files).size(), qsizetype(6));
+    }
+
+    // "Open sheet..." takes a PNG sheet as "Open a bitmap" takes a BMP one,
+    // even while the main window is collapsed; with "Same as the sheet" its
+    // frames are PNG files named .png, and "BMP" makes them bitmaps again.
+    void openingAPngSheetFromTheViewFillsTheWindowAndWritesPngFrames()
+    {
+        QTest::keyClick(h.form.get(), Qt::Key_L, Qt::ControlModifier);
+        SheetView* view = h.form->sheetView();
+        QVERIFY(!view->frameWidth->isEnabled()); // collapsed, no sheet
+        QVERIFY(view->openSheet->isEnabled());
+        QCOMPARE(view->frameFormat->accessibleName(), QStringLiteral("Frame format"));
+        QCOMPARE(view->frameFormat->currentText(), QStringLiteral("Same as the sheet"));
+        const QString sheet = writePngSheet(h.dir(), QStringLiteral("walk.sheet"));
+        h.dialogs.sheetAnswers.append(sheet);
+        view->openSheet->click();
+        QVERIFY(h.dialogs.boxes.isEmpty());
+        QCOMPARE(h.form->sourceBitmap().width(), 64);
+        QVERIFY(h.form->im->isVisible());
+        QVERIFY(h.form->dobreak->isEnabled());
+        QVERIFY(view->frameWidth->isEnabled());
+        QCOMPARE(h.form->spath->text(), h.dir().path() + QLatin1Char('/'));
+        QCOMPARE(h.form->spattern->text(), QStringLiteral("walk ##"));
+        QCOMPARE(h.form->fwidth->value(), 16);
+        QCOMPARE(h.form->fheight->value(), 16);
+        QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 4 frames)"));
+        QCOMPARE(view->status->text(), QStringLiteral("4 frames of 16 x 16 pixels"));
+        QCOMPARE(firstFrameName(*h.form), h.dir().path() + QStringLiteral("/walk 01.png"));
+
+        const QString out = h.dir().filePath(QStringLiteral("frames"));
+        h.form->spath->setText(out);
+        h.form->dobreak->click();
+        QVERIFY(h.dialogs.boxes.isEmpty());
+        QCOMPARE(QDir(out).entryList(QDir::Files),
+                 QStringList({"walk 01.png", "walk 02.png", "walk 03.png", "walk 04.png"}));
+        QVERIFY(isPngFile(out + QStringLiteral("/walk 04.png")));
+        const tessarine::Bitmap frame =
+            tessarine::loadSheet(QFile::encodeName(out).toStdString() + "/walk 02.png");
+        QCOMPARE(frame.pixel(3, 5), h.form->sourceBitmap().pixel(16 + 3, 5));
+
+        view->frameFormat->setCurrentText(QStringLiteral("BMP"));
+        QCOMPARE(firstFrameName(*h.form), out + QStringLiteral("/walk 01.bmp"));
+        h.form->dobreak->click();
+        QVERIFY(h.dialogs.boxes.isEmpty());
+        QVERIFY(QFile::exists(out + QStringLiteral("/walk 04.bmp")));
+        QVERIFY(!isPngFile(out + QStringLiteral("/walk 04.bmp")));
+    }
+
+    // A file dropped on the view opens as its sheet, a BMP sheet too; one the
+    // readers refuse is named in the box, and the main window's own open
+    // still takes bitmaps only.
+    void aDropOnTheViewOpensTheSheet()
+    {
+        QTest::keyClick(h.form.get(), Qt::Key_L, Qt::ControlModifier);
+        SheetView* view = h.form->sheetView();
+        bool accepted = false;
+        const QString png = writePngSheet(h.dir(), QStringLiteral("walk.png"));
+        drop(view, png, &accepted);
+        QVERIFY(accepted);
+        QCOMPARE(h.form->sourceBitmap().width(), 64);
+        QCOMPARE(view->status->text(), QStringLiteral("4 frames of 16 x 16 pixels"));
+
+        const QString broken = h.dir().filePath(QStringLiteral("broken.png"));
+        writeBytes(broken, QByteArray("\x89PNG\r\n\x1a\n", 8));
+        drop(view, broken, &accepted);
+        QCOMPARE(h.dialogs.boxes.size(), qsizetype(1));
+        QCOMPARE(h.dialogs.boxes[0].text,
+                 QStringLiteral("Invalid image! It should be a BMP or PNG sheet.\n\n") + broken);
+        QCOMPARE(h.form->sourceBitmap().width(), 64); // the sheet open stays
+
+        drop(view, writeSheet(h.dir(), QStringLiteral("strip.bmp"), 320, 32), &accepted);
+        QCOMPARE(h.form->sourceBitmap().width(), 320);
+        QCOMPARE(h.form->spattern->text(), QStringLiteral("strip ##"));
+        QCOMPARE(firstFrameName(*h.form), h.dir().path() + QStringLiteral("/strip 01.bmp"));
+
+        h.open(png);
+        QCOMPARE(h.dialogs.boxes.size(), qsizetype(2));
+        QCOMPARE(h.dialogs.boxes[1].text,
+                 QStringLiteral("Invalid image! It should be only a bitmap.\n\n") + png);
     }
 
     void theViewOpensBesideTheMainWindowOnTheScreen()

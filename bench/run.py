@@ -16,6 +16,21 @@ import tempfile
 import time
 
 
+# Other builds of tessarine-break run beside this one, as (name, path): a
+# change measured against what it changes, in the same interleaved rounds.
+OTHERS = []
+
+
+def with_others(contenders, tool):
+    """The contenders, each run of `tool` that writes frames followed by the same run of every other build."""
+    result = []
+    for name, argv, env in contenders:
+        result.append((name, argv, env))
+        if argv[0] == tool and name in ("tessarine-break", "grid run", "--sprites"):
+            result += [(f"{name} ({other})", [path] + argv[1:], env) for other, path in OTHERS]
+    return result
+
+
 def run_once(argv, env=None):
     """Runs argv, returning (seconds, peak RSS in KiB).
 
@@ -41,9 +56,14 @@ def output_bytes(folder):
     return sum(os.path.getsize(os.path.join(root, f)) for root, _, files in os.walk(folder) for f in files)
 
 
+# Contenders left out of every table, to measure a change quickly.
+WITHOUT = set()
+
+
 def measure(title, contenders, baseline, out_dir, rounds, note="", sizes=False):
     """contenders: list of (name, argv, env). Prints one table, with the bytes
     each contender wrote when `sizes`."""
+    contenders = [c for c in contenders if c[0] not in WITHOUT or c[0] == baseline]
     times = {name: [] for name, _, _ in contenders}
     peaks = {name: 0 for name, _, _ in contenders}
     written = {name: 0 for name, _, _ in contenders}
@@ -99,13 +119,16 @@ def break_suite(build, work, rounds):
                        check=True)
         frames = (width // fw) * (height // fh)
         contenders = [
-            ("floor", [os.path.join(build, "bench", "bench_floor"), sheet, str(fw), str(fh), out], None),
+            ("floor", [os.path.join(build, "bench", "bench_floor"), "1", sheet, str(fw), str(fh), out], None),
+            ("floor, 2 threads", [os.path.join(build, "bench", "bench_floor"), "2", sheet, str(fw), str(fh), out],
+             None),
             ("tessarine-break", [os.path.join(build, "cli", "tessarine-break"), "-q", "-W", str(fw), "-H", str(fh),
                                  "-p", "f_#####", "-o", out, sheet], None),
             ("Pillow", [sys.executable, os.path.join(here, "pillow_break.py"), sheet, str(fw), str(fh), out], None),
             ("ImageMagick", ["/usr/bin/convert", sheet, "-crop", f"{fw}x{fh}", "+repage", "+adjoin",
                              os.path.join(out, "f_%04d.bmp")], magick_env),
         ]
+        contenders = with_others(contenders, os.path.join(build, "cli", "tessarine-break"))
         size_mib = os.path.getsize(sheet) / 2**20
         measure(f"{name}: {frames} frames", contenders, "floor", out, rounds,
                 note=f" (sheet {size_mib:.1f} MiB)")
@@ -131,7 +154,9 @@ def layout_suite(build, work, rounds):
             _, x, y, _ = line.split("\t")
             f.write(f"{x} {y}\n")
     contenders = [
-        ("floor", [os.path.join(build, "bench", "bench_floor"), sheet, "62", "62", out, corners], None),
+        ("floor", [os.path.join(build, "bench", "bench_floor"), "1", sheet, "62", "62", out, corners], None),
+        ("floor, 2 threads", [os.path.join(build, "bench", "bench_floor"), "2", sheet, "62", "62", out, corners],
+         None),
         ("tessarine-break", [tool, "-q"] + layout + ["--skip-empty", "-p", "f_#####", "-o", out, sheet], None),
         ("Pillow", [sys.executable, os.path.join(here, "pillow_layout_break.py"), sheet, "8", "8", "2", "2", "62", "62",
                     out], None),
@@ -141,6 +166,7 @@ def layout_suite(build, work, rounds):
         # Finding the grid costs a small part of the run that writes the frames.
         ("--detect", [tool, "--detect", sheet], None),
     ]
+    contenders = with_others(contenders, tool)
     size_mib = os.path.getsize(sheet) / 2**20
     measure(f"4096x4096 32-bit alpha, margin 8, gap 2, 62x62 cells: {len(listed)} frames, a quarter of the cells empty",
             contenders, "floor", out, rounds, note=f" (sheet {size_mib:.1f} MiB)")
@@ -175,6 +201,7 @@ def png_suite(build, work, rounds):
             ("libvips dzsave", ["/usr/bin/vips", "dzsave", sheet, os.path.join(out, "tiles"), "--depth", "one",
                                 "--overlap", "0", "--tile-size", str(side), "--suffix", ".png"], None),
         ]
+        contenders = with_others(contenders, os.path.join(build, "cli", "tessarine-break"))
         frames = (width // side) * (height // side)
         measure(f"{name}: {frames} PNG frames", contenders, "tessarine-break", out, rounds,
                 note=f" (sheet {os.path.getsize(sheet) / 2**20:.1f} MiB)", sizes=True)
@@ -204,6 +231,7 @@ def sprites_suite(build, work, rounds):
         ("--sprites", [tool, "-q", "--sprites", "-p", "f_#####", "-o", out, sheet], None),
         ("--sprites, dry run", [tool, "-n", "-q", "--sprites", "-o", out, sheet], None),
     ]
+    contenders = with_others(contenders, tool)
     measure(f"4096x4096 32-bit alpha, {frames} sprites in frames of {side_w}x{side_h}", contenders, "grid run", out,
             rounds, note=f" (sheet {os.path.getsize(sheet) / 2**20:.1f} MiB)")
     os.remove(sheet)
@@ -217,8 +245,17 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", default="build", help="the CMake build folder")
     parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--cpus", help="run everything on these CPUs only, e.g. 0,1 for a 2-core machine")
+    parser.add_argument("--other", action="append", default=[], metavar="NAME=PATH",
+                        help="also run another build's tessarine-break beside this one's")
+    parser.add_argument("--without", action="append", default=[], metavar="CONTENDER",
+                        help="leave a contender out (not a suite's baseline), e.g. ImageMagick")
     parser.add_argument("suites", nargs="*", default=list(SUITES))
     args = parser.parse_args()
+    WITHOUT.update(args.without)
+    OTHERS.extend(tuple(o.split("=", 1)) for o in args.other)
+    if args.cpus:
+        os.sched_setaffinity(0, {int(c) for c in args.cpus.split(",")})
     work = tempfile.mkdtemp(prefix="tessarine-bench-")
     try:
         for name in args.suites:

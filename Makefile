@@ -1,6 +1,7 @@
 # The two commands: `make run` and `make test`. Both install what is missing first.
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
+TSAN_BUILD_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 BENCH_ROUNDS ?= 3
 FUZZ_BUILD_DIR ?= build-fuzz
@@ -13,7 +14,7 @@ DEBIAN_PACKAGES := cmake g++ make pkg-config libgtest-dev libpng-dev libspng-dev
 
 PREFIX ?= /usr/local
 
-.PHONY: deps configure build test run install deb asan bench fuzz clean
+.PHONY: deps configure build test run install deb asan tsan bench fuzz clean
 
 deps:
 	@missing="$$(for p in $(DEBIAN_PACKAGES); do \
@@ -35,6 +36,7 @@ build: configure
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory asan
+	@$(MAKE) --no-print-directory tsan
 
 run: build
 	$(BUILD_DIR)/main_window/tessarine
@@ -58,6 +60,15 @@ asan: deps
 	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# The runs that make frames on threads of their own, under ThreadSanitizer.
+TSAN_TESTS := ThreadedRun.*:RunInOrder.*:Formats/TodaysFilesOfEachFormat.*
+tsan: deps
+	@cmake -S . -B $(TSAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARINE_TSAN=ON \
+	    -DTESSARINE_CORE_ONLY=ON > /dev/null
+	@cmake --build $(TSAN_BUILD_DIR) -j $(JOBS) --target frame_export_tests
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD_DIR)/tests/frame_export/frame_export_tests \
+	    --gtest_filter='$(TSAN_TESTS)'
+
 # Each fuzz target under libFuzzer for FUZZ_SECONDS, from the seeds and what
 # earlier runs found; failing inputs land in $(FUZZ_BUILD_DIR)/findings.
 fuzz: deps
@@ -74,4 +85,4 @@ fuzz: deps
 	done
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(TSAN_BUILD_DIR) $(FUZZ_BUILD_DIR)

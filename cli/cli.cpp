@@ -238,7 +238,8 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
 {
     Bitmap source;
     try {
-        source = loadSheet(options.source);
+        // Read once and left: the sheet's pixels stay in its file, mapped.
+        source = mapSheet(options.source);
     } catch (const LoadError& e) {
         err << programName << ": " << messages::cannotReadSource(options.source, e.what()) << '\n';
         return 1;

@@ -3,39 +3,21 @@
 #include "frame_export/atomic_file.h"
 #include "frame_export/folder_of.h"
 #include "frame_export/frame_scan.h"
+#include "frame_export/messages.h"
+#include "frame_export/ordered_run.h"
 #include "graphics/bmp.h"
+#include "graphics/error.h"
 #include "graphics/file_calls.h"
 #include "graphics/png.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 namespace tessarine {
-
-bool FrameFiles::closeMayReportWriteErrors(const std::string& folder)
-{
-    // Frames mostly go to one folder, whose file system is asked once.
-    if (m_folder.empty() || folder != m_folder) {
-        m_closeMayReportWriteErrors = FileCalls::system().closeMayReportWriteErrors(folder);
-        m_folder = folder;
-    }
-    return m_closeMayReportWriteErrors;
-}
-
-void SaveFrame(const Bitmap& frame, FrameNames& nameTemplate, std::uint16_t index, FrameFiles& files)
-{
-    const std::string& path = nameTemplate.name(index);
-    AtomicFile file(path, FileCalls::system(), files.closeMayReportWriteErrors(folderOf(path)));
-    try {
-        if (files.format() == FrameFileFormat::png)
-            writePng(frame, files.compression(), file.descriptor(), files.bytes, FileCalls::system());
-        else
-            writeBmp(frame, file.descriptor(), files.bytes, FileCalls::system());
-    } catch (const std::system_error& e) {
-        file.fail(e.code().value());
-    }
-    file.commit();
-}
 
 BreakPlan BreakBitmap(const Bitmap& source, const BreakSettings& settings, ProgressSink& progress)
 {
@@ -83,18 +65,98 @@ const Bitmap& FrameCutter::cut(const FrameScan& scan)
     return m_converted;
 }
 
+namespace {
+
+// What one thread keeps while it makes frames: its own scan, names, cutter
+// and encoders, since no two threads share them.
+class FrameMaker {
+  public:
+    FrameMaker(const Bitmap& source, const BreakPlan& plan, const BreakSettings& settings)
+        : m_source(source), m_scan(plan), m_names(settings.nameTemplate),
+          m_cutter(source, plan, settings.fileFormat)
+    {
+        if (settings.fileFormat == FrameFileFormat::png)
+            m_png.emplace(settings.compression);
+        // A cell's frame in the sheet's own BMP layout is written straight
+        // from the sheet's rows.
+        if (settings.fileFormat == FrameFileFormat::bmp && !plan.sprites && !source.format().isPng() &&
+            source.format().bitsPerPixel != 2 && frameLayoutFor(source, FrameFileFormat::bmp).sameBytes)
+            m_slices.emplace(source, plan.frameWidth, plan.frameHeight);
+    }
+
+    // Frame `index`, written but not yet named; frames come in increasing order.
+    std::unique_ptr<AtomicFile> make(std::uint32_t index)
+    {
+        while (m_scan.index() < index)
+            m_scan.advance();
+        const std::string& path = m_names.name(m_scan.number());
+        auto file = std::make_unique<AtomicFile>(path, FileCalls::system(), closeMayReportWriteErrors(path));
+        try {
+            if (m_slices && m_slices->fits(m_source, m_scan.x(), m_scan.y()))
+                m_slices->write(m_source, m_scan.x(), m_scan.y(), file->descriptor(), FileCalls::system());
+            else if (m_png)
+                m_png->write(m_cutter.cut(m_scan), file->descriptor(), FileCalls::system());
+            else
+                writeBmp(m_cutter.cut(m_scan), file->descriptor(), m_bytes, FileCalls::system());
+        } catch (const std::system_error& e) {
+            // Only the pages a mapped sheet's file has lost are bytes the system cannot read.
+            if (e.code().value() == EFAULT)
+                throw Failure(messages::cannotCreateFile(path, messages::sheetShrank));
+            file->fail(e.code().value());
+        }
+        // A frame cut partly from pages the sheet's file has lost is not its cell.
+        if (!m_source.pixelsIntact())
+            throw Failure(messages::cannotCreateFile(path, messages::sheetShrank));
+        return file;
+    }
+
+  private:
+    bool closeMayReportWriteErrors(const std::string& path)
+    {
+        // Frames mostly go to one folder, whose file system is asked once.
+        std::string folder = folderOf(path);
+        if (m_folder.empty() || folder != m_folder) {
+            m_closeMayReportWriteErrors = FileCalls::system().closeMayReportWriteErrors(folder);
+            m_folder = std::move(folder);
+        }
+        return m_closeMayReportWriteErrors;
+    }
+
+    const Bitmap& m_source;
+    FrameScan m_scan;
+    FrameNames m_names;
+    FrameCutter m_cutter;
+    std::optional<BmpSlices> m_slices;
+    std::optional<PngEncoder> m_png;
+    std::vector<std::uint8_t> m_bytes; // a BMP frame's file
+    std::string m_folder;
+    bool m_closeMayReportWriteErrors = true;
+};
+
+// Memory the threads may take beside the sheet, and what one takes at most:
+// a cut frame, its conversion and its file, of up to 8 bytes a pixel.
+constexpr std::uint64_t workerMemory = std::uint64_t(12) << 20;
+std::uint64_t memoryPerWorker(const BreakPlan& plan)
+{
+    return 3 * (std::uint64_t(plan.frameWidth) * plan.frameHeight * 8 + 4096);
+}
+
+} // namespace
+
 void writeFrames(const Bitmap& source, const BreakPlan& plan, const BreakSettings& settings,
                  ProgressSink& progress)
 {
-    FrameCutter cutter(source, plan, settings.fileFormat);
     progress.setMinimum(0);
     progress.setMaximum(int(plan.count));
-    FrameNames names(settings.nameTemplate);
-    FrameFiles files(settings.fileFormat, settings.compression);
-    for (FrameScan scan(plan); !scan.done(); scan.advance()) {
-        progress.setPosition(int(scan.index()) + 1);
-        SaveFrame(cutter.cut(scan), names, scan.number(), files);
-    }
+    const unsigned workers =
+        settings.workers.value_or(workersFor(plan.count, memoryPerWorker(plan), workerMemory));
+    std::vector<std::unique_ptr<FrameMaker>> makers;
+    for (unsigned w = 0; w < std::max(workers, 1u); ++w)
+        makers.push_back(std::make_unique<FrameMaker>(source, plan, settings));
+    runInOrder(
+        plan.count, workers,
+        [&](unsigned worker, std::uint32_t index) { return makers[worker]->make(index); },
+        [&](std::uint32_t index) { progress.setPosition(int(index) + 1); });
 }
 
 } // namespace tessarine

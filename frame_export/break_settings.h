@@ -31,6 +31,10 @@ struct BreakSettings {
     // zlib level of PNG frames.
     FrameFileFormat fileFormat = FrameFileFormat::bmp;
     int compression = defaultPngCompression;
+    // Threads that cut and write frames beside the caller's: none makes
+    // each frame on the caller's thread right after its progress is set;
+    // unset, as many as there are processors.
+    std::optional<unsigned> workers = std::nullopt;
 };
 
 } // namespace tessarine

@@ -105,6 +105,8 @@ inline std::string destinationNotWritable(const std::string& nameTemplate)
     return "Destination directory is not writable!\n\n" + nameTemplate;
 }
 
+inline constexpr const char* sheetShrank = "The sheet's file shrank while frames were cut from it.";
+
 inline std::string cannotCreateFile(const std::string& fileName, const std::string& reason)
 {
     return "Cannot create file \"" + fileName + "\". " + reason;

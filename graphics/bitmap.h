@@ -143,6 +143,10 @@ class Bitmap {
     void copyRectangle(const Bitmap& source, std::int32_t x, std::int32_t y, std::int32_t width,
                        std::int32_t height, std::int32_t toX, std::int32_t toY);
 
+    // False when the pixels are a mapped file's that has shrunk since
+    // (ByteBuffer::intact), so that some read as zeros.
+    bool pixelsIntact() const { return m_pixels.intact(); }
+
     // Bytes a row takes in a BMP file and in memory: padded to four.
     static std::size_t strideFor(std::int32_t width, int bitsPerPixel);
 

@@ -3,6 +3,8 @@
 #include "graphics/bitmap.h"
 #include "graphics/limits.h"
 
+#include <sys/uio.h>
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -42,5 +44,31 @@ class FileCalls;
 inline constexpr std::uint64_t gatheredFileLimit = std::uint64_t(4) << 20;
 void writeBmp(const Bitmap& bitmap, int fd, std::vector<std::uint8_t>& scratch, FileCalls& calls);
 void writeBmp(const Bitmap& bitmap, int fd);
+
+// The BMP file of a `width` x `height` part of a bitmap, written straight
+// from the bitmap's rows with no copy: frames cut from a sheet in its own
+// layout. The headers are the same for every part of one size, so they are
+// made once.
+class BmpSlices {
+  public:
+    // For parts of `width` x `height` of bitmaps in `source`'s format and
+    // colour table, which must be BMP pixels of 1, 4, 8, 16, 24 or 32 bits.
+    BmpSlices(const Bitmap& source, std::int32_t width, std::int32_t height);
+    // Whether the part at (x, y) can be written so: it lies wholly inside
+    // `source` and its rows start and end on whole bytes.
+    bool fits(const Bitmap& source, std::int64_t x, std::int64_t y) const;
+    // Writes the bytes encodeBmp gives for that part, which fits(), through
+    // `calls`. Throws std::system_error when a write fails.
+    void write(const Bitmap& source, std::int64_t x, std::int64_t y, int fd, FileCalls& calls);
+
+  private:
+    std::int32_t m_width;
+    std::int32_t m_height;
+    int m_bitsPerPixel;
+    std::size_t m_rowBytes;
+    std::size_t m_padding;
+    std::vector<std::uint8_t> m_headers;
+    std::vector<iovec> m_vectors;
+};
 
 } // namespace tessarine

@@ -162,11 +162,15 @@ void clearRowTails(std::uint8_t* rows, std::size_t stride, std::int32_t height, 
 {
     const std::size_t bits = std::size_t(width) * std::size_t(bpp);
     const std::size_t rowBytes = (bits + 7) / 8;
+    // Only bytes that change are written, so that a mapped file's pages stay shared.
+    const auto mask = std::uint8_t(0xFF << (8 - bits % 8));
     for (std::int32_t i = 0; i < height; ++i) {
         std::uint8_t* row = rows + std::size_t(i) * stride;
-        if (bits % 8 != 0)
-            row[rowBytes - 1] &= std::uint8_t(0xFF << (8 - bits % 8));
-        std::memset(row + rowBytes, 0, stride - rowBytes);
+        if (bits % 8 != 0 && (row[rowBytes - 1] & ~mask) != 0)
+            row[rowBytes - 1] &= mask;
+        for (std::size_t b = rowBytes; b < stride; ++b)
+            if (row[b] != 0)
+                row[b] = 0;
     }
 }
 

@@ -61,16 +61,18 @@ Bitmap widenedTo4Bits(const Bitmap& bitmap)
     return wide;
 }
 
-void appendHeaders(const Bitmap& bitmap, std::vector<std::uint8_t>& out)
+// The headers and colour table of a BMP file of `width` x `height` pixels.
+void appendHeaders(std::int32_t width, std::int32_t height, const PixelFormat& f,
+                   const std::vector<ColourEntry>& colourTable, std::vector<std::uint8_t>& out)
 {
-    const PixelFormat& f = bitmap.format();
     const bool alpha = f.hasAlpha();
     const bool masks = needsMasks(f);
     const std::uint32_t headerSize = alpha ? v5HeaderSize : infoHeaderSize;
     const std::uint32_t maskBytes = masks && !alpha ? 12 : 0;
-    const std::uint32_t tableEntries = f.isIndexed() ? std::uint32_t(bitmap.colourTable().size()) : 0;
+    const std::uint32_t tableEntries = f.isIndexed() ? std::uint32_t(colourTable.size()) : 0;
     const std::uint32_t pixelOffset = 14 + headerSize + maskBytes + 4 * tableEntries;
-    const std::uint64_t imageSize = std::uint64_t(bitmap.stride()) * std::uint64_t(bitmap.height());
+    const std::uint64_t imageSize =
+        std::uint64_t(Bitmap::strideFor(width, f.bitsPerPixel)) * std::uint64_t(height);
 
     HeaderBuilder b(out);
     b.u16('B' | ('M' << 8));
@@ -79,8 +81,8 @@ void appendHeaders(const Bitmap& bitmap, std::vector<std::uint8_t>& out)
     b.u32(pixelOffset);
 
     b.u32(headerSize);
-    b.u32(std::uint32_t(bitmap.width()));
-    b.u32(std::uint32_t(bitmap.height()));
+    b.u32(std::uint32_t(width));
+    b.u32(std::uint32_t(height));
     b.u16(1);
     b.u16(std::uint32_t(f.bitsPerPixel));
     b.u32(masks ? biBitfields : biRgb);
@@ -102,9 +104,14 @@ void appendHeaders(const Bitmap& bitmap, std::vector<std::uint8_t>& out)
         b.zeros(12); // no profile
     }
     for (std::uint32_t i = 0; i < tableEntries; ++i) {
-        const ColourEntry& c = bitmap.colourTable()[i];
+        const ColourEntry& c = colourTable[i];
         b.u32(c.blue | (c.green << 8) | (std::uint32_t(c.red) << 16));
     }
+}
+
+void appendHeaders(const Bitmap& bitmap, std::vector<std::uint8_t>& out)
+{
+    appendHeaders(bitmap.width(), bitmap.height(), bitmap.format(), bitmap.colourTable(), out);
 }
 
 void appendRows(const Bitmap& bitmap, std::vector<std::uint8_t>& out)
@@ -160,6 +167,38 @@ void writeBmp(const Bitmap& bitmap, int fd, std::vector<std::uint8_t>& scratch, 
     for (std::int32_t y = bitmap.height() - 1; y >= 0; --y)
         vectors.push_back({const_cast<std::uint8_t*>(bitmap.row(y)), bitmap.stride()});
     writeAll(calls, fd, vectors.data(), int(vectors.size()));
+}
+
+BmpSlices::BmpSlices(const Bitmap& source, std::int32_t width, std::int32_t height)
+    : m_width(width), m_height(height), m_bitsPerPixel(source.format().bitsPerPixel)
+{
+    requireBmpPixels(source);
+    if (m_bitsPerPixel == 2)
+        throw std::invalid_argument("2-bit pixels are written as 4-bit ones, which needs a copy");
+    m_rowBytes = std::size_t((std::uint64_t(width) * std::uint64_t(m_bitsPerPixel) + 7) / 8);
+    m_padding = Bitmap::strideFor(width, m_bitsPerPixel) - m_rowBytes;
+    appendHeaders(width, height, source.format(), source.colourTable(), m_headers);
+}
+
+bool BmpSlices::fits(const Bitmap& source, std::int64_t x, std::int64_t y) const
+{
+    return x >= 0 && y >= 0 && x + m_width <= source.width() && y + m_height <= source.height() &&
+           (x * m_bitsPerPixel) % 8 == 0 && (std::int64_t(m_width) * m_bitsPerPixel) % 8 == 0;
+}
+
+void BmpSlices::write(const Bitmap& source, std::int64_t x, std::int64_t y, int fd, FileCalls& calls)
+{
+    static const std::uint8_t zeros[4] = {};
+    m_vectors.clear();
+    m_vectors.push_back({m_headers.data(), m_headers.size()});
+    const std::size_t skip = std::size_t(x * m_bitsPerPixel / 8);
+    // File rows run bottom-up.
+    for (std::int64_t r = m_height - 1; r >= 0; --r) {
+        m_vectors.push_back({const_cast<std::uint8_t*>(source.row(std::int32_t(y + r))) + skip, m_rowBytes});
+        if (m_padding != 0)
+            m_vectors.push_back({const_cast<std::uint8_t*>(zeros), m_padding});
+    }
+    writeAll(calls, fd, m_vectors.data(), int(m_vectors.size()));
 }
 
 void writeBmp(const Bitmap& bitmap, int fd)

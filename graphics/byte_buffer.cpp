@@ -1,5 +1,7 @@
 #include "graphics/byte_buffer.h"
 
+#include "graphics/mapping_guard.h"
+
 #include <sys/mman.h>
 
 #include <cassert>
@@ -42,6 +44,39 @@ ByteBuffer::ByteBuffer(std::size_t size) : m_size(size)
     ::madvise(m_data, m_mapped, MADV_HUGEPAGE);
 }
 
+std::optional<ByteBuffer> ByteBuffer::mapFile(int fd, std::size_t size)
+{
+    if (size == 0)
+        return std::nullopt;
+    // Populated at once, which costs less than a fault for each page later,
+    // while still read-only, so that the pages are the file's own; then
+    // writable but private: the reader may clear a row's unused bits, which
+    // copies only that page.
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapped == MAP_FAILED)
+        return std::nullopt;
+    if (::mprotect(mapped, size, PROT_READ | PROT_WRITE) != 0) {
+        ::munmap(mapped, size);
+        return std::nullopt;
+    }
+    auto guard = std::make_unique<MappingGuard>(mapped, size);
+    if (!guard->active()) {
+        ::munmap(mapped, size);
+        return std::nullopt;
+    }
+    ByteBuffer buffer;
+    buffer.m_data = static_cast<std::uint8_t*>(mapped);
+    buffer.m_size = size;
+    buffer.m_mapped = size;
+    buffer.m_guard = std::move(guard);
+    return buffer;
+}
+
+bool ByteBuffer::intact() const
+{
+    return !m_guard || m_guard->intact();
+}
+
 ByteBuffer::ByteBuffer(const ByteBuffer& other) : ByteBuffer(other.m_size)
 {
     if (other.m_size)
@@ -50,7 +85,7 @@ ByteBuffer::ByteBuffer(const ByteBuffer& other) : ByteBuffer(other.m_size)
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
-      m_mapped(std::exchange(other.m_mapped, 0))
+      m_mapped(std::exchange(other.m_mapped, 0)), m_guard(std::move(other.m_guard))
 {
 }
 
@@ -59,11 +94,13 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer other) noexcept
     std::swap(m_data, other.m_data);
     std::swap(m_size, other.m_size);
     std::swap(m_mapped, other.m_mapped);
+    std::swap(m_guard, other.m_guard);
     return *this;
 }
 
 ByteBuffer::~ByteBuffer()
 {
+    // The mapping goes before its guard, so that no access can find it unguarded.
     if (m_mapped)
         ::munmap(m_data, m_mapped);
     else

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "graphics/mapping_guard.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 
 namespace tessarine {
@@ -13,6 +17,11 @@ class ByteBuffer {
   public:
     ByteBuffer() = default;
     explicit ByteBuffer(std::size_t size);
+    // The first `size` bytes of an open regular file, mapped rather than
+    // copied: changes to the buffer stay the buffer's own, and a file that
+    // shrinks while it is mapped reads as zeros past its new end, which
+    // intact() then tells. None where the file cannot be mapped so.
+    static std::optional<ByteBuffer> mapFile(int fd, std::size_t size);
     ByteBuffer(const ByteBuffer& other);
     ByteBuffer(ByteBuffer&& other) noexcept;
     ByteBuffer& operator=(ByteBuffer other) noexcept;
@@ -29,11 +38,15 @@ class ByteBuffer {
     void grow(std::size_t size);
     // Forgets the bytes past `size`, which must not exceed the current size.
     void truncate(std::size_t size);
+    // False when the bytes are a mapped file that has shrunk since, so that
+    // some of them read as zeros instead of what the file held.
+    bool intact() const;
 
   private:
     std::uint8_t* m_data = nullptr;
     std::size_t m_size = 0;
-    std::size_t m_mapped = 0; // bytes mapped for m_data; 0 when it came from calloc
+    std::size_t m_mapped = 0;              // bytes mapped for m_data; 0 when it came from calloc
+    std::unique_ptr<MappingGuard> m_guard; // for a mapped file
 };
 
 } // namespace tessarine

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace tessarine {
 namespace {
@@ -23,14 +24,11 @@ namespace {
                     " bytes, more than any picture takes");
 }
 
-} // namespace
-
-ByteBuffer readFileBytes(const std::string& path, std::uint64_t maxBytes)
+FileDescriptor openRegularFile(const std::string& path, std::uint64_t maxBytes, struct stat& info)
 {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.isOpen())
         fail(errno);
-    struct stat info {};
     if (::fstat(file.get(), &info) != 0)
         fail(errno);
     if (S_ISDIR(info.st_mode))
@@ -39,7 +37,11 @@ ByteBuffer readFileBytes(const std::string& path, std::uint64_t maxBytes)
         throw LoadError("it is not a regular file");
     if (std::uint64_t(info.st_size) > maxBytes)
         tooLarge(maxBytes);
+    return file;
+}
 
+ByteBuffer readOpenFile(const FileDescriptor& file, const struct stat& info, std::uint64_t maxBytes)
+{
     // The size fstat gives is a first guess; a file that grows or shrinks while
     // it is read is read to its real end, up to the limit.
     ByteBuffer bytes(std::size_t(info.st_size) + 1);
@@ -61,6 +63,24 @@ ByteBuffer readFileBytes(const std::string& path, std::uint64_t maxBytes)
     }
     bytes.truncate(size);
     return bytes;
+}
+
+} // namespace
+
+ByteBuffer readFileBytes(const std::string& path, std::uint64_t maxBytes)
+{
+    struct stat info {};
+    const FileDescriptor file = openRegularFile(path, maxBytes, info);
+    return readOpenFile(file, info, maxBytes);
+}
+
+ByteBuffer mapFileBytes(const std::string& path, std::uint64_t maxBytes)
+{
+    struct stat info {};
+    const FileDescriptor file = openRegularFile(path, maxBytes, info);
+    if (std::optional<ByteBuffer> mapped = ByteBuffer::mapFile(file.get(), std::size_t(info.st_size)))
+        return std::move(*mapped);
+    return readOpenFile(file, info, maxBytes);
 }
 
 } // namespace tessarine

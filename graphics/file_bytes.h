@@ -13,4 +13,9 @@ namespace tessarine {
 // before anything is read) when it cannot be read.
 ByteBuffer readFileBytes(const std::string& path, std::uint64_t maxBytes = maxPictureFileBytes);
 
+// The same bytes, mapped rather than copied where the file is a regular file
+// that can be mapped (ByteBuffer::mapFile), and read where not. A file that
+// shrinks while it is mapped leaves the buffer not intact().
+ByteBuffer mapFileBytes(const std::string& path, std::uint64_t maxBytes = maxPictureFileBytes);
+
 } // namespace tessarine

@@ -52,6 +52,23 @@ bool looksLikeDamagedPng(const ByteBuffer& bytes)
     return bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
 }
 
+constexpr const char* changedWhileRead = "the file changed while it was read";
+
+Bitmap sheetFrom(ByteBuffer bytes)
+{
+    if (isPng(bytes)) {
+        Bitmap sheet = readPng(bytes);
+        // Decoded out of a mapping that lost pages, its pixels are not the file's.
+        if (!bytes.intact())
+            throw LoadError(changedWhileRead);
+        return sheet;
+    }
+    if (looksLikeDamagedPng(bytes))
+        throw PngError("the PNG signature is damaged, as a transfer in text mode leaves it; copy the file "
+                       "again in binary mode");
+    return readBmp(std::move(bytes));
+}
+
 } // namespace
 
 Bitmap loadPicture(const std::string& path)
@@ -76,13 +93,15 @@ Bitmap loadPicture(const std::string& path)
 
 Bitmap loadSheet(const std::string& path)
 {
-    ByteBuffer bytes = readFileBytes(path);
-    if (isPng(bytes))
-        return readPng(bytes);
-    if (looksLikeDamagedPng(bytes))
-        throw PngError("the PNG signature is damaged, as a transfer in text mode leaves it; copy the file "
-                       "again in binary mode");
-    return readBmp(std::move(bytes));
+    return sheetFrom(readFileBytes(path));
+}
+
+Bitmap mapSheet(const std::string& path)
+{
+    Bitmap sheet = sheetFrom(mapFileBytes(path));
+    if (!sheet.pixelsIntact())
+        throw LoadError(changedWhileRead);
+    return sheet;
 }
 
 } // namespace tessarine

@@ -18,4 +18,11 @@ Bitmap loadPicture(const std::string& path);
 // Throws LoadError with the reason when it cannot.
 Bitmap loadSheet(const std::string& path);
 
+// The same, with an uncompressed BMP sheet's pixels left in the file, mapped
+// into memory, rather than copied: for a run that reads the sheet once and
+// ends. Should the file shrink meanwhile, the pixels past its new end read
+// as zeros and the bitmap's pixelsIntact() turns false. Throws LoadError
+// when it cannot load the sheet, or when the file changed as it was read.
+Bitmap mapSheet(const std::string& path);
+
 } // namespace tessarine

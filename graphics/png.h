@@ -3,6 +3,7 @@
 #include "graphics/bitmap.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -27,14 +28,31 @@ Bitmap readPng(std::span<const std::uint8_t> file);
 // adaptive choice costs more than the compression itself (see the README).
 inline constexpr int defaultPngCompression = 6;
 
-// The PNG file of a bitmap in a PNG sample layout, not interlaced, with its
-// palette, tRNS and kept chunks, at zlib `compression` 0..9.
-void encodePng(const Bitmap& bitmap, int compression, std::vector<std::uint8_t>& file);
-std::vector<std::uint8_t> encodePng(const Bitmap& bitmap, int compression = defaultPngCompression);
+// Encodes PNG files at one zlib level, keeping its compressor and buffers
+// from file to file, so that many frames allocate nothing. Not to be shared
+// between threads.
+class PngEncoder {
+  public:
+    // `compression` is zlib's level, 0..9.
+    explicit PngEncoder(int compression = defaultPngCompression);
+    PngEncoder(const PngEncoder&) = delete;
+    PngEncoder& operator=(const PngEncoder&) = delete;
+    ~PngEncoder();
 
-// The same bytes written to an open file through `calls`, `scratch` kept
-// from call to call. Throws std::system_error when a write fails.
-void writePng(const Bitmap& bitmap, int compression, int fd, std::vector<std::uint8_t>& scratch,
-              FileCalls& calls);
+    // The PNG file of a bitmap in a PNG sample layout, not interlaced, with
+    // its palette, tRNS and kept chunks: IHDR, cHRM, gAMA, iCCP, sRGB, PLTE,
+    // tRNS, pHYs, the rows unfiltered in IDAT chunks of 8 KiB, and IEND.
+    void encode(const Bitmap& bitmap, std::vector<std::uint8_t>& file);
+    // The same bytes written to an open file through `calls`. Throws
+    // std::system_error when a write fails.
+    void write(const Bitmap& bitmap, int fd, FileCalls& calls);
+
+  private:
+    struct Stream;
+    std::unique_ptr<Stream> m_stream;
+    std::vector<std::uint8_t> m_file;
+};
+
+std::vector<std::uint8_t> encodePng(const Bitmap& bitmap, int compression = defaultPngCompression);
 
 } // namespace tessarine

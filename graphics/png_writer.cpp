@@ -1,146 +1,260 @@
 #include "graphics/png.h"
 
-#include "graphics/error.h"
 #include "graphics/file_calls.h"
-#include "graphics/spng_context.h"
+
+#include <sys/uio.h>
+#include <zlib.h>
 
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 namespace tessarine {
 namespace {
 
-// Encoding fails only for a bitmap no PNG can hold, which is the caller's fault.
-void check(int error)
-{
-    if (error != 0)
-        throw std::logic_error(std::string("cannot encode the PNG file: ") + spng_strerror(error));
-}
+constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// Compressed rows go out in IDAT chunks of this size, as libpng and libspng write them.
+constexpr std::size_t idatSize = 8192;
 
 std::uint8_t colourTypeOf(Samples samples)
 {
     switch (samples) {
     case Samples::grey:
-        return SPNG_COLOR_TYPE_GRAYSCALE;
+        return 0;
     case Samples::rgb:
-        return SPNG_COLOR_TYPE_TRUECOLOR;
+        return 2;
     case Samples::palette:
-        return SPNG_COLOR_TYPE_INDEXED;
+        return 3;
     case Samples::greyAlpha:
-        return SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
+        return 4;
     case Samples::rgba:
-        return SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+        return 6;
     case Samples::bmp:
         break;
     }
     throw std::logic_error("a BMP pixel layout cannot be written as PNG");
 }
 
-int appendTo(spng_ctx*, void* user, void* data, std::size_t length)
-{
-    auto& file = *static_cast<std::vector<std::uint8_t>*>(user);
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    file.insert(file.end(), bytes, bytes + length);
-    return 0;
-}
+// Appends big-endian fields and whole chunks, each with its CRC.
+class ChunkWriter {
+  public:
+    explicit ChunkWriter(std::vector<std::uint8_t>& file) : m_file(file) {}
+    void u32(std::uint32_t v)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            m_file.push_back(std::uint8_t(v >> shift));
+    }
+    void u16(std::uint32_t v)
+    {
+        m_file.push_back(std::uint8_t(v >> 8));
+        m_file.push_back(std::uint8_t(v));
+    }
+    void byte(std::uint8_t v) { m_file.push_back(v); }
+    void bytes(const void* data, std::size_t length)
+    {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        m_file.insert(m_file.end(), p, p + length);
+    }
+    // Starts a chunk whose data follows; end() gives it its length and CRC.
+    void begin(const char (&type)[5])
+    {
+        m_start = m_file.size();
+        u32(0);
+        bytes(type, 4);
+    }
+    void end()
+    {
+        const std::size_t length = m_file.size() - m_start - 8;
+        if (length > 0x7FFFFFFF)
+            throw std::logic_error("a PNG chunk holds at most 2^31 - 1 bytes");
+        for (int k = 0; k < 4; ++k)
+            m_file[m_start + std::size_t(k)] = std::uint8_t(length >> (24 - 8 * k));
+        u32(std::uint32_t(::crc32(::crc32(0, nullptr, 0), m_file.data() + m_start + 4, uInt(length + 4))));
+    }
+    void chunk(const char (&type)[5], const std::uint8_t* data, std::size_t length)
+    {
+        begin(type);
+        bytes(data, length);
+        end();
+    }
 
-void setPalette(spng_ctx* ctx, const std::vector<ColourEntry>& table)
-{
-    spng_plte plte{};
-    if (table.size() > std::size(plte.entries))
-        throw std::logic_error("a PNG palette holds at most 256 entries, not " +
-                               std::to_string(table.size()));
-    plte.n_entries = std::uint32_t(table.size());
-    spng_trns trns{};
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        plte.entries[i] = spng_plte_entry{table[i].red, table[i].green, table[i].blue, 255};
-        trns.type3_alpha[i] = table[i].alpha;
-        if (table[i].alpha != 255)
-            trns.n_type3_entries = std::uint32_t(i + 1);
-    }
-    check(spng_set_plte(ctx, &plte));
-    if (trns.n_type3_entries > 0)
-        check(spng_set_trns(ctx, &trns));
-}
-
-void setChunks(spng_ctx* ctx, Samples samples, const PngChunks& chunks)
-{
-    if (chunks.transparentColour && samples != Samples::palette) {
-        spng_trns trns{};
-        trns.gray = (*chunks.transparentColour)[0];
-        trns.red = (*chunks.transparentColour)[0];
-        trns.green = (*chunks.transparentColour)[1];
-        trns.blue = (*chunks.transparentColour)[2];
-        check(spng_set_trns(ctx, &trns));
-    }
-    if (chunks.gamma)
-        check(spng_set_gama_int(ctx, *chunks.gamma));
-    if (chunks.chromaticities) {
-        const auto& c = *chunks.chromaticities;
-        spng_chrm_int chrm{c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]};
-        check(spng_set_chrm_int(ctx, &chrm));
-    }
-    if (chunks.srgbIntent)
-        check(spng_set_srgb(ctx, *chunks.srgbIntent));
-    if (chunks.iccName) {
-        spng_iccp iccp{};
-        std::strncpy(iccp.profile_name, chunks.iccName->c_str(), sizeof iccp.profile_name - 1);
-        iccp.profile_len = chunks.iccProfile.size();
-        iccp.profile = reinterpret_cast<char*>(const_cast<std::uint8_t*>(chunks.iccProfile.data()));
-        check(spng_set_iccp(ctx, &iccp));
-    }
-    if (chunks.density) {
-        spng_phys phys{chunks.density->x, chunks.density->y, chunks.density->unit};
-        check(spng_set_phys(ctx, &phys));
-    }
-}
+  private:
+    std::vector<std::uint8_t>& m_file;
+    std::size_t m_start = 0;
+};
 
 } // namespace
 
-void encodePng(const Bitmap& bitmap, int compression, std::vector<std::uint8_t>& file)
+// One zlib stream, reset for each file.
+struct PngEncoder::Stream {
+    z_stream z{};
+    std::uint8_t out[idatSize];
+    std::vector<std::uint8_t> row; // the filter byte and a row
+
+    explicit Stream(int level)
+    {
+        if (level < 0 || level > 9)
+            throw std::invalid_argument("a zlib level is 0 to 9, not " + std::to_string(level));
+        if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::bad_alloc();
+    }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    ~Stream() { deflateEnd(&z); }
+
+    // Compresses `length` bytes, or finishes the stream, putting out every
+    // full IDAT chunk, and with `finish` the last one.
+    void feed(const std::uint8_t* data, std::size_t length, bool finish, ChunkWriter& w)
+    {
+        z.next_in = const_cast<std::uint8_t*>(data);
+        z.avail_in = uInt(length);
+        for (;;) {
+            const int status = deflate(&z, finish ? Z_FINISH : Z_NO_FLUSH);
+            if (status == Z_STREAM_ERROR)
+                throw std::logic_error("zlib refused its own stream");
+            if (z.avail_out == 0 || (finish && status == Z_STREAM_END)) {
+                const std::size_t filled = sizeof out - z.avail_out;
+                if (filled > 0)
+                    w.chunk("IDAT", out, filled);
+                z.next_out = out;
+                z.avail_out = sizeof out;
+            }
+            if (finish ? status == Z_STREAM_END : z.avail_in == 0 && z.avail_out != 0)
+                return;
+        }
+    }
+
+    // A zlib stream of its own for a small block of bytes: an ICC profile.
+    static void compressInto(const std::vector<std::uint8_t>& data, int level,
+                             std::vector<std::uint8_t>& file)
+    {
+        uLongf size = compressBound(uLong(data.size()));
+        const std::size_t at = file.size();
+        file.resize(at + size);
+        if (compress2(file.data() + at, &size, data.data(), uLong(data.size()), level) != Z_OK)
+            throw std::bad_alloc();
+        file.resize(at + size);
+    }
+};
+
+PngEncoder::PngEncoder(int compression) : m_stream(std::make_unique<Stream>(compression)) {}
+
+PngEncoder::~PngEncoder() = default;
+
+void PngEncoder::encode(const Bitmap& bitmap, std::vector<std::uint8_t>& file)
 {
     const PixelFormat& format = bitmap.format();
+    const std::uint8_t colourType = colourTypeOf(format.samples);
     file.clear();
-    const SpngContext context(SPNG_CTX_ENCODER);
-    spng_ctx* ctx = context.get();
-    if (!ctx)
-        throw std::bad_alloc();
-    check(spng_set_png_stream(ctx, appendTo, &file));
-    spng_ihdr ihdr{};
-    ihdr.width = std::uint32_t(bitmap.width());
-    ihdr.height = std::uint32_t(bitmap.height());
-    ihdr.bit_depth = std::uint8_t(format.bitDepth());
-    ihdr.color_type = colourTypeOf(format.samples);
-    check(spng_set_ihdr(ctx, &ihdr));
-    if (format.samples == Samples::palette)
-        setPalette(ctx, bitmap.colourTable());
-    if (bitmap.pngChunks())
-        setChunks(ctx, format.samples, *bitmap.pngChunks());
-    check(spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, compression));
-    check(spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE));
-    check(spng_encode_image(ctx, nullptr, 0, SPNG_FMT_RAW, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
-    const std::size_t rowBytes = bitmap.rowBytes();
-    for (std::int32_t y = 0; y < bitmap.height(); ++y) {
-        const int error = spng_encode_row(ctx, bitmap.row(y), rowBytes);
-        if (error != 0 && !(error == SPNG_EOI && y == bitmap.height() - 1))
-            check(error);
+    ChunkWriter w(file);
+    w.bytes(signature, sizeof signature);
+    w.begin("IHDR");
+    w.u32(std::uint32_t(bitmap.width()));
+    w.u32(std::uint32_t(bitmap.height()));
+    w.byte(std::uint8_t(format.bitDepth()));
+    w.byte(colourType);
+    w.byte(0); // deflate
+    w.byte(0); // adaptive filtering, of which the rows use none
+    w.byte(0); // not interlaced
+    w.end();
+    const PngChunks none;
+    const PngChunks& chunks = bitmap.pngChunks() ? *bitmap.pngChunks() : none;
+    if (chunks.chromaticities) {
+        w.begin("cHRM");
+        for (const std::uint32_t v : *chunks.chromaticities)
+            w.u32(v);
+        w.end();
     }
+    if (chunks.gamma) {
+        w.begin("gAMA");
+        w.u32(*chunks.gamma);
+        w.end();
+    }
+    if (chunks.iccName) {
+        if (chunks.iccName->empty() || chunks.iccName->size() > 79)
+            throw std::logic_error("an ICC profile's name takes 1 to 79 bytes");
+        w.begin("iCCP");
+        w.bytes(chunks.iccName->data(), chunks.iccName->size());
+        w.byte(0);
+        w.byte(0); // deflate
+        Stream::compressInto(chunks.iccProfile, Z_DEFAULT_COMPRESSION, file);
+        w.end();
+    }
+    if (chunks.srgbIntent) {
+        w.begin("sRGB");
+        w.byte(*chunks.srgbIntent);
+        w.end();
+    }
+    if (format.samples == Samples::palette) {
+        const std::vector<ColourEntry>& table = bitmap.colourTable();
+        if (table.empty() || table.size() > 256)
+            throw std::logic_error("a PNG palette holds 1 to 256 entries, not " +
+                                   std::to_string(table.size()));
+        w.begin("PLTE");
+        for (const ColourEntry& c : table) {
+            w.byte(c.red);
+            w.byte(c.green);
+            w.byte(c.blue);
+        }
+        w.end();
+        // Alpha up to the last entry that is not opaque.
+        std::size_t alphas = table.size();
+        while (alphas > 0 && table[alphas - 1].alpha == 255)
+            --alphas;
+        if (alphas > 0) {
+            w.begin("tRNS");
+            for (std::size_t i = 0; i < alphas; ++i)
+                w.byte(table[i].alpha);
+            w.end();
+        }
+    } else if (chunks.transparentColour &&
+               (format.samples == Samples::grey || format.samples == Samples::rgb)) {
+        w.begin("tRNS");
+        w.u16((*chunks.transparentColour)[0]);
+        if (format.samples == Samples::rgb) {
+            w.u16((*chunks.transparentColour)[1]);
+            w.u16((*chunks.transparentColour)[2]);
+        }
+        w.end();
+    }
+    if (chunks.density) {
+        w.begin("pHYs");
+        w.u32(chunks.density->x);
+        w.u32(chunks.density->y);
+        w.byte(chunks.density->unit);
+        w.end();
+    }
+
+    Stream& s = *m_stream;
+    if (deflateReset(&s.z) != Z_OK)
+        throw std::logic_error("zlib refused to reset its stream");
+    s.z.next_out = s.out;
+    s.z.avail_out = sizeof s.out;
+    const std::size_t rowBytes = bitmap.rowBytes();
+    s.row.resize(rowBytes + 1);
+    s.row[0] = 0; // no filter
+    for (std::int32_t y = 0; y < bitmap.height(); ++y) {
+        std::memcpy(s.row.data() + 1, bitmap.row(y), rowBytes);
+        s.feed(s.row.data(), s.row.size(), false, w);
+    }
+    s.feed(nullptr, 0, true, w);
+    w.begin("IEND");
+    w.end();
+}
+
+void PngEncoder::write(const Bitmap& bitmap, int fd, FileCalls& calls)
+{
+    encode(bitmap, m_file);
+    iovec whole{m_file.data(), m_file.size()};
+    writeAll(calls, fd, &whole, 1);
 }
 
 std::vector<std::uint8_t> encodePng(const Bitmap& bitmap, int compression)
 {
     std::vector<std::uint8_t> file;
-    encodePng(bitmap, compression, file);
+    PngEncoder(compression).encode(bitmap, file);
     return file;
-}
-
-void writePng(const Bitmap& bitmap, int compression, int fd, std::vector<std::uint8_t>& scratch,
-              FileCalls& calls)
-{
-    encodePng(bitmap, compression, scratch);
-    iovec whole{scratch.data(), scratch.size()};
-    writeAll(calls, fd, &whole, 1);
 }
 
 } // namespace tessarine

@@ -57,13 +57,16 @@ class FaultAt : public ProgressSink {
 };
 
 // Runs a 50 x 10 sheet in 10 x 10 frames into `folder` with a fault at frame 3;
-// returns the failure's text.
+// returns the failure's text. The run has no threads of its own, so that the
+// fault comes before the third frame is made.
 std::string runWithFaultAtThird(const fs::path& folder, const std::function<void()>& fault)
 {
     const Bitmap source = test::patternedBitmap(50, 10, bgr24);
     FaultAt sink(3, fault);
+    BreakSettings settings = test::settings((folder / "f#.bmp").string(), 10, 10, 1);
+    settings.workers = 0;
     try {
-        BreakBitmap(source, test::settings((folder / "f#.bmp").string(), 10, 10, 1), sink);
+        BreakBitmap(source, settings, sink);
     } catch (const Failure& e) {
         return e.what();
     }

@@ -1,0 +1,273 @@
+#include "frame_export/break_bitmap.h"
+#include "frame_export/frame_scan.h"
+#include "frame_export/messages.h"
+#include "frame_export/ordered_run.h"
+#include "graphics/bmp.h"
+#include "graphics/error.h"
+#include "graphics/file_bytes.h"
+#include "graphics/picture.h"
+#include "tests/support/bitmaps.h"
+#include "tests/support/files.h"
+#include "tests/support/reference_png.h"
+#include "tests/support/settings.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tessarine {
+namespace {
+
+namespace fs = std::filesystem;
+using test::filesIn;
+
+std::vector<std::uint8_t> fileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Counts the positions the run gives, which must come one by one in order.
+class OrderedProgress : public ProgressSink {
+  public:
+    void setMinimum(int) override {}
+    void setMaximum(int) override {}
+    void setPosition(int position) override
+    {
+        EXPECT_EQ(position, last + 1);
+        last = position;
+    }
+    int last = 0;
+};
+
+struct RunCase {
+    std::string name;
+    BreakSettings settings; // the name template is set per run
+    bool png = false;
+};
+
+// The cuts that take each way through the writer: whole cells straight from
+// the sheet's rows, cells whose rows start inside a byte, cells past the edge,
+// gaps and margins, and sprites on a background.
+std::vector<RunCase> runCases()
+{
+    std::vector<RunCase> cases;
+    const auto plain = [](std::uint16_t w, std::uint16_t h) {
+        BreakSettings s;
+        s.frameWidth = w;
+        s.frameHeight = h;
+        return s;
+    };
+    cases.push_back({"cells", plain(16, 12)});
+    cases.push_back({"oddCells", plain(7, 5)}); // rows starting inside a byte, and past the edge
+    BreakSettings laidOut = plain(9, 9);
+    laidOut.layout = SheetLayout{};
+    laidOut.layout->offsetX = 3;
+    laidOut.layout->offsetY = 2;
+    laidOut.layout->gapX = 1;
+    laidOut.layout->gapY = 2;
+    laidOut.layout->partial = PartialCells::keep;
+    cases.push_back({"layout", laidOut});
+    BreakSettings png = plain(16, 12);
+    png.fileFormat = FrameFileFormat::png;
+    cases.push_back({"pngCells", png, true});
+    return cases;
+}
+
+// Runs every case on a sheet of each format with no threads and with three,
+// and compares every file with what the one-frame-at-a-time encoders make of
+// the frame as the run cuts it: the same bytes, whatever the threads.
+void expectTheFilesOfToday(const Bitmap& sheet)
+{
+    for (RunCase c : runCases()) {
+        // 16-bit samples have no BMP frame.
+        if (!c.png && sheet.format().isPng() && sheet.format().bitDepth() == 16)
+            continue;
+        for (const unsigned workers : {0u, 3u}) {
+            const test::TempDir dir;
+            c.settings.nameTemplate = (dir / (c.png ? "f####.png" : "f####.bmp")).string();
+            c.settings.workers = workers;
+            OrderedProgress progress;
+            const BreakPlan plan = BreakBitmap(sheet, c.settings, progress);
+            ASSERT_GT(plan.count, 3u);
+            EXPECT_EQ(progress.last, int(plan.count));
+            FrameCutter cutter(sheet, plan, c.settings.fileFormat);
+            FrameNames names(c.settings.nameTemplate);
+            for (FrameScan scan(plan); !scan.done(); scan.advance()) {
+                const Bitmap& frame = cutter.cut(scan);
+                const std::vector<std::uint8_t> expected =
+                    c.png ? test::referencePng(frame, c.settings.compression) : encodeBmp(frame);
+                ASSERT_EQ(fileBytes(names.name(scan.number())), expected)
+                    << c.name << ", " << workers << " threads, frame " << scan.index();
+            }
+            EXPECT_EQ(filesIn(dir.path()).size(), plan.count) << c.name;
+        }
+    }
+}
+
+class TodaysFilesOfEachFormat : public testing::TestWithParam<test::FormatCase> {};
+
+TEST_P(TodaysFilesOfEachFormat, ComeOutByteForByte)
+{
+    expectTheFilesOfToday(test::patternedBitmap(61, 40, GetParam()));
+}
+
+std::vector<test::FormatCase> everyFormat()
+{
+    std::vector<test::FormatCase> all = test::allFormats();
+    for (const test::FormatCase& c : test::pngFormats())
+        all.push_back(c);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TodaysFilesOfEachFormat, testing::ValuesIn(everyFormat()),
+                         [](const auto& info) { return info.param.name; });
+
+// A sheet read from a file, mapped, gives the same files as one in memory.
+TEST(ThreadedRun, AMappedSheetGivesTheSameFiles)
+{
+    const test::TempDir dir;
+    const Bitmap sheet = test::patternedBitmap(61, 40, {"bgr24", PixelFormat::bgr24(), {}});
+    test::writeBitmapFile(dir / "sheet.bmp", sheet);
+    const Bitmap mapped = mapSheet((dir / "sheet.bmp").string());
+    EXPECT_EQ(mapped, sheet);
+    expectTheFilesOfToday(mapped);
+}
+
+const test::FormatCase bgr24{"bgr24", PixelFormat::bgr24(), {}};
+
+// Twelve 10 x 10 frames named from `nameTemplate`, on three threads; the
+// failure's text, and how far the progress went.
+std::string failureOfTwelveFrames(const std::string& nameTemplate, int* progressed)
+{
+    BreakSettings settings = test::settings(nameTemplate, 10, 10, 1);
+    settings.workers = 3;
+    OrderedProgress progress;
+    std::string failure = "the run went through";
+    try {
+        BreakBitmap(test::patternedBitmap(120, 10, bgr24), settings, progress);
+    } catch (const Failure& e) {
+        failure = e.what();
+    }
+    *progressed = progress.last;
+    return failure;
+}
+
+// Frame 5 of 12 cannot be made: its folder is missing. However far the
+// threads got, frames 1 to 4 are on disk, none after 5, no temporary file
+// anywhere, and the failure is frame 5's.
+TEST(ThreadedRun, AFrameThatCannotBeMadeEndsTheRunThere)
+{
+    for (int round = 0; round < 20; ++round) {
+        const test::TempDir dir;
+        for (int k = 1; k <= 12; ++k)
+            if (k != 5)
+                fs::create_directory(dir / ("d" + std::to_string(k)));
+        int progressed = 0;
+        EXPECT_EQ(failureOfTwelveFrames((dir / "d#/f.bmp").string(), &progressed),
+                  messages::cannotCreateFile((dir / "d5/f.bmp").string(), "No such file or directory"));
+        EXPECT_EQ(progressed, 5);
+        for (int k = 1; k <= 12; ++k) {
+            if (k == 5)
+                continue;
+            const std::set<std::string> expected =
+                k < 5 ? std::set<std::string>{"f.bmp"} : std::set<std::string>{};
+            ASSERT_EQ(filesIn(dir / ("d" + std::to_string(k))), expected)
+                << "frame " << k << ", round " << round;
+        }
+    }
+}
+
+// Frame 5's name is a folder, so it cannot be named when its turn comes,
+// while the threads have made frames after it: those vanish with it.
+TEST(ThreadedRun, AFrameThatCannotBeNamedEndsTheRunThere)
+{
+    for (int round = 0; round < 20; ++round) {
+        const test::TempDir dir;
+        fs::create_directories(dir / "f5.bmp" / "inside");
+        int progressed = 0;
+        EXPECT_EQ(failureOfTwelveFrames((dir / "f#.bmp").string(), &progressed),
+                  messages::cannotCreateFile((dir / "f5.bmp").string(), "Is a directory"));
+        EXPECT_EQ(progressed, 5);
+        ASSERT_EQ(filesIn(dir.path()),
+                  (std::set<std::string>{"f1.bmp", "f2.bmp", "f3.bmp", "f4.bmp", "f5.bmp"}))
+            << "round " << round;
+    }
+}
+
+// What a prepare throws, and where, decides alone: every job before the
+// first failing one is committed, whatever the others did.
+TEST(RunInOrder, TheFirstFailureInOrderIsTheOneThrown)
+{
+    for (int round = 0; round < 50; ++round) {
+        const test::TempDir dir;
+        std::vector<std::uint32_t> before;
+        try {
+            runInOrder(
+                40, 4,
+                [&](unsigned, std::uint32_t index) -> std::unique_ptr<AtomicFile> {
+                    // Jobs 17 and 23 fail; 23 may well fail first.
+                    if (index == 17 || index == 23)
+                        throw Failure("job " + std::to_string(index));
+                    return std::make_unique<AtomicFile>((dir / std::to_string(index)).string());
+                },
+                [&](std::uint32_t index) { before.push_back(index); });
+            FAIL() << "the run went through";
+        } catch (const Failure& e) {
+            EXPECT_STREQ(e.what(), "job 17");
+        }
+        ASSERT_EQ(before.size(), 18u);
+        std::set<std::string> expected;
+        for (int k = 0; k < 17; ++k)
+            expected.insert(std::to_string(k));
+        ASSERT_EQ(filesIn(dir.path()), expected) << "round " << round;
+    }
+}
+
+// The sheet's file shrinks to half while the run cuts frames from its
+// mapping: no crash, the frames before stay whole, and the failure says why.
+TEST(ThreadedRun, ASheetWhoseFileShrinksFailsTheRunCleanly)
+{
+    for (const unsigned workers : {0u, 2u}) {
+        const test::TempDir dir;
+        const Bitmap original = test::patternedBitmap(64, 400, bgr24);
+        test::writeBitmapFile(dir / "sheet.bmp", original);
+        const Bitmap sheet = mapSheet((dir / "sheet.bmp").string());
+        ASSERT_TRUE(sheet.pixelsIntact());
+        // Rows run bottom-up in the file: its first half holds the bottom rows.
+        ASSERT_EQ(::truncate((dir / "sheet.bmp").c_str(), off_t(fs::file_size(dir / "sheet.bmp") / 2)), 0);
+        const fs::path out = dir / "out";
+        fs::create_directory(out);
+        BreakSettings settings = test::settings((out / "f###.bmp").string(), 64, 10, 1);
+        settings.workers = workers;
+        NoProgress progress;
+        std::string failure = "no failure";
+        try {
+            BreakBitmap(sheet, settings, progress);
+        } catch (const Failure& e) {
+            failure = e.what();
+        }
+        EXPECT_NE(failure.find(messages::sheetShrank), std::string::npos) << failure;
+        // The top frames come from the lost half: the first fails, the frames before it are the original's.
+        const std::set<std::string> written = filesIn(out);
+        EXPECT_LT(written.size(), 40u);
+        int k = 1;
+        for (const std::string& name : written) {
+            Bitmap frame(64, 10, original.format());
+            frame.copyFrom(original, 0, 10 * (k - 1));
+            EXPECT_EQ(readBmp(readFileBytes((out / name).string())), frame) << name;
+            ++k;
+        }
+    }
+}
+
+} // namespace
+} // namespace tessarine

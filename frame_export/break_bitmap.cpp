@@ -73,12 +73,15 @@ class FrameMaker {
   public:
     FrameMaker(const Bitmap& source, const BreakPlan& plan, const BreakSettings& settings)
         : m_source(source), m_scan(plan), m_names(settings.nameTemplate),
-          m_cutter(source, plan, settings.fileFormat)
+          m_cutter(source, plan, settings.fileFormat), m_width(plan.frameWidth), m_height(plan.frameHeight)
     {
-        if (settings.fileFormat == FrameFileFormat::png)
+        // A cell's frame in the sheet's own layout is written straight from
+        // the sheet's rows.
+        if (settings.fileFormat == FrameFileFormat::png) {
             m_png.emplace(settings.compression);
-        // A cell's frame in the sheet's own BMP layout is written straight
-        // from the sheet's rows.
+            m_pngStraight = !plan.sprites && source.format().isPng() &&
+                            frameLayoutFor(source, FrameFileFormat::png).sameBytes;
+        }
         if (settings.fileFormat == FrameFileFormat::bmp && !plan.sprites && !source.format().isPng() &&
             source.format().bitsPerPixel != 2 && frameLayoutFor(source, FrameFileFormat::bmp).sameBytes)
             m_slices.emplace(source, plan.frameWidth, plan.frameHeight);
@@ -94,6 +97,10 @@ class FrameMaker {
         try {
             if (m_slices && m_slices->fits(m_source, m_scan.x(), m_scan.y()))
                 m_slices->write(m_source, m_scan.x(), m_scan.y(), file->descriptor(), FileCalls::system());
+            else if (m_pngStraight &&
+                     PngEncoder::partFits(m_source, m_scan.x(), m_scan.y(), m_width, m_height))
+                m_png->writePart(m_source, m_scan.x(), m_scan.y(), m_width, m_height, file->descriptor(),
+                                 FileCalls::system());
             else if (m_png)
                 m_png->write(m_cutter.cut(m_scan), file->descriptor(), FileCalls::system());
             else
@@ -127,7 +134,10 @@ class FrameMaker {
     FrameNames m_names;
     FrameCutter m_cutter;
     std::optional<BmpSlices> m_slices;
+    std::int32_t m_width;
+    std::int32_t m_height;
     std::optional<PngEncoder> m_png;
+    bool m_pngStraight = false;
     std::vector<std::uint8_t> m_bytes; // a BMP frame's file
     std::string m_folder;
     bool m_closeMayReportWriteErrors = true;

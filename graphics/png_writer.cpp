@@ -90,7 +90,6 @@ class ChunkWriter {
 struct PngEncoder::Stream {
     z_stream z{};
     std::uint8_t out[idatSize];
-    std::vector<std::uint8_t> row; // the filter byte and a row
 
     explicit Stream(int level)
     {
@@ -142,7 +141,21 @@ PngEncoder::PngEncoder(int compression) : m_stream(std::make_unique<Stream>(comp
 
 PngEncoder::~PngEncoder() = default;
 
+bool PngEncoder::partFits(const Bitmap& source, std::int64_t x, std::int64_t y, std::int32_t width,
+                          std::int32_t height)
+{
+    const int bits = source.format().bitsPerPixel;
+    return x >= 0 && y >= 0 && x + width <= source.width() && y + height <= source.height() &&
+           (x * bits) % 8 == 0 && (std::int64_t(width) * bits) % 8 == 0;
+}
+
 void PngEncoder::encode(const Bitmap& bitmap, std::vector<std::uint8_t>& file)
+{
+    encodePart(bitmap, 0, 0, bitmap.width(), bitmap.height(), file);
+}
+
+void PngEncoder::encodePart(const Bitmap& bitmap, std::int64_t x, std::int64_t y, std::int32_t width,
+                            std::int32_t height, std::vector<std::uint8_t>& file)
 {
     const PixelFormat& format = bitmap.format();
     const std::uint8_t colourType = colourTypeOf(format.samples);
@@ -150,8 +163,8 @@ void PngEncoder::encode(const Bitmap& bitmap, std::vector<std::uint8_t>& file)
     ChunkWriter w(file);
     w.bytes(signature, sizeof signature);
     w.begin("IHDR");
-    w.u32(std::uint32_t(bitmap.width()));
-    w.u32(std::uint32_t(bitmap.height()));
+    w.u32(std::uint32_t(width));
+    w.u32(std::uint32_t(height));
     w.byte(std::uint8_t(format.bitDepth()));
     w.byte(colourType);
     w.byte(0); // deflate
@@ -231,12 +244,12 @@ void PngEncoder::encode(const Bitmap& bitmap, std::vector<std::uint8_t>& file)
         throw std::logic_error("zlib refused to reset its stream");
     s.z.next_out = s.out;
     s.z.avail_out = sizeof s.out;
-    const std::size_t rowBytes = bitmap.rowBytes();
-    s.row.resize(rowBytes + 1);
-    s.row[0] = 0; // no filter
-    for (std::int32_t y = 0; y < bitmap.height(); ++y) {
-        std::memcpy(s.row.data() + 1, bitmap.row(y), rowBytes);
-        s.feed(s.row.data(), s.row.size(), false, w);
+    const std::size_t rowBytes = (std::size_t(width) * std::size_t(format.bitsPerPixel) + 7) / 8;
+    const std::size_t skip = std::size_t(x) * std::size_t(format.bitsPerPixel) / 8;
+    static const std::uint8_t noFilter = 0;
+    for (std::int32_t r = 0; r < height; ++r) {
+        s.feed(&noFilter, 1, false, w);
+        s.feed(bitmap.row(std::int32_t(y + r)) + skip, rowBytes, false, w);
     }
     s.feed(nullptr, 0, true, w);
     w.begin("IEND");
@@ -245,7 +258,13 @@ void PngEncoder::encode(const Bitmap& bitmap, std::vector<std::uint8_t>& file)
 
 void PngEncoder::write(const Bitmap& bitmap, int fd, FileCalls& calls)
 {
-    encode(bitmap, m_file);
+    writePart(bitmap, 0, 0, bitmap.width(), bitmap.height(), fd, calls);
+}
+
+void PngEncoder::writePart(const Bitmap& source, std::int64_t x, std::int64_t y, std::int32_t width,
+                           std::int32_t height, int fd, FileCalls& calls)
+{
+    encodePart(source, x, y, width, height, m_file);
     iovec whole{m_file.data(), m_file.size()};
     writeAll(calls, fd, &whole, 1);
 }

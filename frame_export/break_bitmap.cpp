@@ -75,15 +75,15 @@ class FrameMaker {
         : m_source(source), m_scan(plan), m_names(settings.nameTemplate),
           m_cutter(source, plan, settings.fileFormat), m_width(plan.frameWidth), m_height(plan.frameHeight)
     {
-        // A cell's frame in the sheet's own layout is written straight from
-        // the sheet's rows.
-        if (settings.fileFormat == FrameFileFormat::png) {
+        // A cell's frame in the sheet's own layout, of the sheet's own file
+        // format, is written straight from the sheet's rows; 2-bit BMP pixels
+        // are widened, which needs a copy.
+        const bool png = settings.fileFormat == FrameFileFormat::png;
+        m_inPlace = !plan.sprites && m_cutter.keepsSheetLayout() && source.format().isPng() == png &&
+                    (png || source.format().bitsPerPixel != 2);
+        if (png)
             m_png.emplace(settings.compression);
-            m_pngStraight = !plan.sprites && source.format().isPng() &&
-                            frameLayoutFor(source, FrameFileFormat::png).sameBytes;
-        }
-        if (settings.fileFormat == FrameFileFormat::bmp && !plan.sprites && !source.format().isPng() &&
-            source.format().bitsPerPixel != 2 && frameLayoutFor(source, FrameFileFormat::bmp).sameBytes)
+        else if (m_inPlace)
             m_slices.emplace(source, plan.frameWidth, plan.frameHeight);
     }
 
@@ -95,10 +95,11 @@ class FrameMaker {
         const std::string& path = m_names.name(m_scan.number());
         auto file = std::make_unique<AtomicFile>(path, FileCalls::system(), closeMayReportWriteErrors(path));
         try {
-            if (m_slices && m_slices->fits(m_source, m_scan.x(), m_scan.y()))
+            const bool inPlace =
+                m_inPlace && m_source.partInWholeBytes(m_scan.x(), m_scan.y(), m_width, m_height);
+            if (inPlace && m_slices)
                 m_slices->write(m_source, m_scan.x(), m_scan.y(), file->descriptor(), FileCalls::system());
-            else if (m_pngStraight &&
-                     PngEncoder::partFits(m_source, m_scan.x(), m_scan.y(), m_width, m_height))
+            else if (inPlace)
                 m_png->writePart(m_source, m_scan.x(), m_scan.y(), m_width, m_height, file->descriptor(),
                                  FileCalls::system());
             else if (m_png)
@@ -137,7 +138,7 @@ class FrameMaker {
     std::int32_t m_width;
     std::int32_t m_height;
     std::optional<PngEncoder> m_png;
-    bool m_pngStraight = false;
+    bool m_inPlace = false;            // frames that lie wholly in the sheet are its own bytes
     std::vector<std::uint8_t> m_bytes; // a BMP frame's file
     std::string m_folder;
     bool m_closeMayReportWriteErrors = true;

@@ -21,6 +21,9 @@ class FrameCutter {
     FrameCutter(const Bitmap& source, const BreakPlan& plan, FrameFileFormat format);
     // The frame at the scan's place; valid until the next call.
     const Bitmap& cut(const FrameScan& scan);
+    // Whether the frames keep the sheet's own pixel layout, so that a cell's
+    // bytes are the sheet's.
+    bool keepsSheetLayout() const { return m_sameBytes; }
 
   private:
     const Bitmap& m_source;

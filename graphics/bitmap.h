@@ -143,6 +143,16 @@ class Bitmap {
     void copyRectangle(const Bitmap& source, std::int32_t x, std::int32_t y, std::int32_t width,
                        std::int32_t height, std::int32_t toX, std::int32_t toY);
 
+    // Whether the `width` x `height` part at (x, y) lies wholly inside and
+    // its rows start and end on whole bytes, so that it can be read where it
+    // lies rather than copied out.
+    bool partInWholeBytes(std::int64_t x, std::int64_t y, std::int32_t width, std::int32_t height) const
+    {
+        const int bits = m_format.bitsPerPixel;
+        return x >= 0 && y >= 0 && x + width <= m_width && y + height <= m_height && (x * bits) % 8 == 0 &&
+               (std::int64_t(width) * bits) % 8 == 0;
+    }
+
     // False when the pixels are a mapped file's that has shrunk since
     // (ByteBuffer::intact), so that some read as zeros.
     bool pixelsIntact() const { return m_pixels.intact(); }

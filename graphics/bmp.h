@@ -54,11 +54,10 @@ class BmpSlices {
     // For parts of `width` x `height` of bitmaps in `source`'s format and
     // colour table, which must be BMP pixels of 1, 4, 8, 16, 24 or 32 bits.
     BmpSlices(const Bitmap& source, std::int32_t width, std::int32_t height);
-    // Whether the part at (x, y) can be written so: it lies wholly inside
-    // `source` and its rows start and end on whole bytes.
-    bool fits(const Bitmap& source, std::int64_t x, std::int64_t y) const;
-    // Writes the bytes encodeBmp gives for that part, which fits(), through
-    // `calls`. Throws std::system_error when a write fails.
+    // Writes the bytes encodeBmp gives for the part at (x, y), for which
+    // source.partInWholeBytes() holds (or the whole of `source`, whose rows'
+    // unused bits are zero), through `calls`. Throws
+    // std::system_error when a write fails.
     void write(const Bitmap& source, std::int64_t x, std::int64_t y, int fd, FileCalls& calls);
 
   private:

@@ -159,14 +159,7 @@ void writeBmp(const Bitmap& bitmap, int fd, std::vector<std::uint8_t>& scratch, 
         writeAll(calls, fd, &whole, 1);
         return;
     }
-    std::vector<std::uint8_t> headers;
-    appendHeaders(bitmap, headers);
-    std::vector<iovec> vectors;
-    vectors.reserve(std::size_t(bitmap.height()) + 1);
-    vectors.push_back({headers.data(), headers.size()});
-    for (std::int32_t y = bitmap.height() - 1; y >= 0; --y)
-        vectors.push_back({const_cast<std::uint8_t*>(bitmap.row(y)), bitmap.stride()});
-    writeAll(calls, fd, vectors.data(), int(vectors.size()));
+    BmpSlices(bitmap, bitmap.width(), bitmap.height()).write(bitmap, 0, 0, fd, calls);
 }
 
 BmpSlices::BmpSlices(const Bitmap& source, std::int32_t width, std::int32_t height)
@@ -178,12 +171,6 @@ BmpSlices::BmpSlices(const Bitmap& source, std::int32_t width, std::int32_t heig
     m_rowBytes = std::size_t((std::uint64_t(width) * std::uint64_t(m_bitsPerPixel) + 7) / 8);
     m_padding = Bitmap::strideFor(width, m_bitsPerPixel) - m_rowBytes;
     appendHeaders(width, height, source.format(), source.colourTable(), m_headers);
-}
-
-bool BmpSlices::fits(const Bitmap& source, std::int64_t x, std::int64_t y) const
-{
-    return x >= 0 && y >= 0 && x + m_width <= source.width() && y + m_height <= source.height() &&
-           (x * m_bitsPerPixel) % 8 == 0 && (std::int64_t(m_width) * m_bitsPerPixel) % 8 == 0;
 }
 
 void BmpSlices::write(const Bitmap& source, std::int64_t x, std::int64_t y, int fd, FileCalls& calls)

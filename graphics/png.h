@@ -47,13 +47,9 @@ class PngEncoder {
     // std::system_error when a write fails.
     void write(const Bitmap& bitmap, int fd, FileCalls& calls);
 
-    // Whether the `width` x `height` part of `source` at (x, y) can be
-    // written from the source's own rows: it lies wholly inside, and its
-    // rows start and end on whole bytes.
-    static bool partFits(const Bitmap& source, std::int64_t x, std::int64_t y, std::int32_t width,
-                         std::int32_t height);
-    // The file of such a part, as write() gives it for the part copied out,
-    // with no copy: frames cut from a sheet in its own layout.
+    // The file of a part of `source` for which source.partInWholeBytes()
+    // holds, as write() gives it for the part copied out, with no copy:
+    // frames cut from a sheet in its own layout.
     void writePart(const Bitmap& source, std::int64_t x, std::int64_t y, std::int32_t width,
                    std::int32_t height, int fd, FileCalls& calls);
 

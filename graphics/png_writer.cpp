@@ -141,14 +141,6 @@ PngEncoder::PngEncoder(int compression) : m_stream(std::make_unique<Stream>(comp
 
 PngEncoder::~PngEncoder() = default;
 
-bool PngEncoder::partFits(const Bitmap& source, std::int64_t x, std::int64_t y, std::int32_t width,
-                          std::int32_t height)
-{
-    const int bits = source.format().bitsPerPixel;
-    return x >= 0 && y >= 0 && x + width <= source.width() && y + height <= source.height() &&
-           (x * bits) % 8 == 0 && (std::int64_t(width) * bits) % 8 == 0;
-}
-
 void PngEncoder::encode(const Bitmap& bitmap, std::vector<std::uint8_t>& file)
 {
     encodePart(bitmap, 0, 0, bitmap.width(), bitmap.height(), file);

@@ -5,6 +5,7 @@
 #include "frame_export/messages.h"
 #include "graphics/error.h"
 #include "graphics/rgba.h"
+#include "main_window/dropped_file.h"
 #include "main_window/picture_image.h"
 
 #include <QCheckBox>
@@ -15,7 +16,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -94,19 +94,6 @@ SheetView::SheetView(QWidget* owner, Guard guard) : QWidget(owner, Qt::Window), 
     });
     setAcceptDrops(true);
 }
-
-namespace {
-
-// The one local file a drop carries, if it carries exactly one.
-std::optional<QString> droppedFile(const QMimeData* data)
-{
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile())
-        return std::nullopt;
-    return urls.front().toLocalFile();
-}
-
-} // namespace
 
 void SheetView::dragEnterEvent(QDragEnterEvent* event)
 {

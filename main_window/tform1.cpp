@@ -10,6 +10,7 @@
 #include "main_window/accessible_window.h"
 #include "main_window/anchors.h"
 #include "main_window/caption_label.h"
+#include "main_window/dropped_file.h"
 #include "main_window/hint_style.h"
 #include "main_window/picture_image.h"
 #include "main_window/pictures.h"
@@ -29,7 +30,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -506,18 +506,17 @@ void TForm1::updateOverlay()
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
     // One local file, and never while a run is going.
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (doopen->isEnabled() && urls.size() == 1 && urls.front().isLocalFile())
+    if (doopen->isEnabled() && droppedFile(event->mimeData()))
         event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (!doopen->isEnabled() || urls.size() != 1 || !urls.front().isLocalFile())
+    const std::optional<QString> file = droppedFile(event->mimeData());
+    if (!doopen->isEnabled() || !file)
         return;
     event->acceptProposedAction();
-    OpenBitmap(urls.front().toLocalFile());
+    OpenBitmap(*file);
 }
 
 void TForm1::dobreakClick()

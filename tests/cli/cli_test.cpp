@@ -132,9 +132,7 @@ TEST_F(Cli, SkippedCellsAreCountedAndQuietSilencesTheSummaryAndTheNote)
 {
     // 3 x 2 cells of 4 x 4 on magenta, two of them empty, 2 pixels left at the right.
     Bitmap cells(14, 8, PixelFormat::bgr24());
-    for (std::int32_t y = 0; y < 8; ++y)
-        for (std::int32_t x = 0; x < 14; ++x)
-            cells.setPixel(x, y, 0xFF00FF);
+    cells.fill(0xFF00FF);
     for (int cell : {0, 2, 3, 5})
         cells.setPixel((cell % 3) * 4 + 1, (cell / 3) * 4 + 1, 0x000000);
     test::writeBitmapFile(dir / "cells.bmp", cells);
@@ -203,9 +201,7 @@ TEST_F(Cli, PngSheetsGivePngFramesWhateverTheirNameAndConvertOnRequest)
 void writeGridSheet(const fs::path& path)
 {
     Bitmap sheet(3 + 4 * 22 - 2 + 3, 3 + 2 * 18 - 2 + 3, PixelFormat::bgr24());
-    for (std::int32_t y = 0; y < sheet.height(); ++y)
-        for (std::int32_t x = 0; x < sheet.width(); ++x)
-            sheet.setPixel(x, y, 0xFF00FF);
+    sheet.fill(0xFF00FF);
     for (int k = 0; k < 8; ++k) {
         const int left = 3 + (k % 4) * 22, top = 3 + (k / 4) * 18, inset = k == 0 ? 0 : 2 + k % 3;
         for (int y = top + inset; y < top + 16 - inset; ++y)
@@ -356,12 +352,8 @@ TEST_F(Cli, SpritesRunAsTheirDryRunSays)
 {
     Bitmap sheet(20, 8, PixelFormat::masked(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000));
     sheet.fill(0);
-    for (int y = 1; y < 6; ++y)
-        for (int x = 2; x < 5; ++x)
-            sheet.setPixel(x, y, 0xFF112233);
-    for (int y = 3; y < 5; ++y)
-        for (int x = 10; x < 16; ++x)
-            sheet.setPixel(x, y, 0xFF445566);
+    test::fillRectangle(sheet, 2, 1, 3, 5, 0xFF112233);
+    test::fillRectangle(sheet, 10, 3, 6, 2, 0xFF445566);
     const std::string path = (dir / "two.bmp").string(), out = (dir / "out").string();
     test::writeBitmapFile(path, sheet);
     const Result dry = runWith({"-n", "--sprites", "-o", out, "-p", "s#", path});

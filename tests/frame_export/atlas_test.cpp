@@ -2,6 +2,7 @@
 #include "frame_export/break_plan.h"
 #include "frame_export/messages.h"
 #include "graphics/error.h"
+#include "tests/support/bitmaps.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -88,12 +89,8 @@ TEST(Atlas, ALayoutListsTheFramesItWritesOnly)
 TEST(Atlas, ASpriteIsItsBoxInItsFrame)
 {
     Bitmap sheet(40, 20, argb);
-    for (int y = 2; y < 12; ++y)
-        for (int x = 3; x < 9; ++x)
-            sheet.setPixel(x, y, 0xFF405060);
-    for (int y = 5; y < 9; ++y)
-        for (int x = 20; x < 24; ++x)
-            sheet.setPixel(x, y, 0xFF405060);
+    test::fillRectangle(sheet, 3, 2, 6, 10, 0xFF405060);
+    test::fillRectangle(sheet, 20, 5, 4, 4, 0xFF405060);
     BreakSettings settings;
     settings.nameTemplate = "s#.bmp";
     settings.sprites = SpriteSettings{};

@@ -17,8 +17,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,10 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::filesIn;
 
-std::vector<std::uint8_t> fileBytes(const fs::path& path)
+std::vector<std::uint8_t> fileBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    const ByteBuffer bytes = readFileBytes(path);
+    return {bytes.data(), bytes.data() + bytes.size()};
 }
 
 // Counts the positions the run gives, which must come one by one in order.

@@ -5,7 +5,6 @@
 #include "tests/main_window/window_fixture.h"
 
 #include <QGroupBox>
-#include <QMimeData>
 
 using namespace window_test;
 
@@ -16,17 +15,6 @@ class FrameCountTest : public QObject {
     WindowHarness h;
 
     QString frameCaption() const { return h.form->fsettings->title(); }
-
-    void drop(const QList<QUrl>& urls, bool* accepted)
-    {
-        QMimeData data;
-        data.setUrls(urls);
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(h.form.get(), &enter);
-        *accepted = enter.isAccepted();
-        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(h.form.get(), &dropped);
-    }
 
   private slots:
     void init() { h.start(); }
@@ -190,17 +178,17 @@ class FrameCountTest : public QObject {
         writeBytes(png, QByteArray("\x89PNG", 4));
         bool accepted = false;
 
-        drop({QUrl::fromLocalFile(sheet), QUrl::fromLocalFile(sheet)}, &accepted);
+        drop(h.form.get(), {QUrl::fromLocalFile(sheet), QUrl::fromLocalFile(sheet)}, &accepted);
         QVERIFY(!accepted);
         QCOMPARE(h.form->outerHeight(), 315);
 
-        drop({QUrl::fromLocalFile(png)}, &accepted);
+        drop(h.form.get(), {QUrl::fromLocalFile(png)}, &accepted);
         QVERIFY(accepted);
         QCOMPARE(h.dialogs.boxes.size(), 1);
         QCOMPARE(h.dialogs.boxes[0].text,
                  QStringLiteral("Invalid image! It should be only a bitmap.\n\n") + png);
 
-        drop({QUrl::fromLocalFile(sheet)}, &accepted);
+        drop(h.form.get(), {QUrl::fromLocalFile(sheet)}, &accepted);
         QVERIFY(accepted);
         QCOMPARE(h.form->spattern->text(), QStringLiteral("walk ##"));
         QCOMPARE(h.form->outerHeight(), 385);

@@ -82,8 +82,7 @@ QString writePngSheet(const QDir& dir, const QString& name)
 
 bool isPngFile(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(8) == QByteArray("\x89PNG\r\n\x1a\n", 8);
+    return tessarine::isPng(tessarine::readFileBytes(QFile::encodeName(path).toStdString()));
 }
 
 // The name the window's cut gives the first frame.
@@ -91,17 +90,6 @@ QString firstFrameName(const TForm1& form)
 {
     PlannedCut cut = *form.im->overlay();
     return QFile::decodeName(QByteArray::fromStdString(cut.names.name(cut.plan.firstIndex)));
-}
-
-void drop(QWidget* on, const QString& file, bool* accepted)
-{
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(file)});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(on, &enter);
-    *accepted = enter.isAccepted();
-    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(on, &dropped);
 }
 
 } // namespace
@@ -774,20 +762,21 @@ class SheetViewTest : public QObject {
         SheetView* view = h.form->sheetView();
         bool accepted = false;
         const QString png = writePngSheet(h.dir(), QStringLiteral("walk.png"));
-        drop(view, png, &accepted);
+        drop(view, {QUrl::fromLocalFile(png)}, &accepted);
         QVERIFY(accepted);
         QCOMPARE(h.form->sourceBitmap().width(), 64);
         QCOMPARE(view->status->text(), QStringLiteral("4 frames of 16 x 16 pixels"));
 
         const QString broken = h.dir().filePath(QStringLiteral("broken.png"));
         writeBytes(broken, QByteArray("\x89PNG\r\n\x1a\n", 8));
-        drop(view, broken, &accepted);
+        drop(view, {QUrl::fromLocalFile(broken)}, &accepted);
         QCOMPARE(h.dialogs.boxes.size(), qsizetype(1));
         QCOMPARE(h.dialogs.boxes[0].text,
                  QStringLiteral("Invalid image! It should be a BMP or PNG sheet.\n\n") + broken);
         QCOMPARE(h.form->sourceBitmap().width(), 64); // the sheet open stays
 
-        drop(view, writeSheet(h.dir(), QStringLiteral("strip.bmp"), 320, 32), &accepted);
+        drop(view, {QUrl::fromLocalFile(writeSheet(h.dir(), QStringLiteral("strip.bmp"), 320, 32))},
+             &accepted);
         QCOMPARE(h.form->sourceBitmap().width(), 320);
         QCOMPARE(h.form->spattern->text(), QStringLiteral("strip ##"));
         QCOMPARE(firstFrameName(*h.form), h.dir().path() + QStringLiteral("/strip 01.bmp"));

@@ -5,9 +5,13 @@
 #include "tests/main_window/fake_dialogs.h"
 #include "tests/support/bitmaps.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -36,6 +40,19 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// Drags `urls` onto `on` and drops them there; `accepted` tells whether the
+// drag was taken.
+inline void drop(QWidget* on, const QList<QUrl>& urls, bool* accepted)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &enter);
+    *accepted = enter.isAccepted();
+    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &dropped);
 }
 
 inline QList<QWidget*> inputs(const TForm1& form)

@@ -84,4 +84,12 @@ Bitmap patternedBitmap(std::int32_t width, std::int32_t height, const FormatCase
     return bitmap;
 }
 
+void fillRectangle(Bitmap& bitmap, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                   std::uint64_t value)
+{
+    for (std::int32_t row = y; row < y + height; ++row)
+        for (std::int32_t column = x; column < x + width; ++column)
+            bitmap.setPixel(column, row, value);
+}
+
 } // namespace tessarine::test

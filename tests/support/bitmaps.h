@@ -31,4 +31,8 @@ std::vector<FormatCase> pngFormats();
 Bitmap patternedBitmap(std::int32_t width, std::int32_t height, const FormatCase& format,
                        std::uint32_t seed = 1);
 
+// Sets every pixel of the `width` x `height` rectangle at (x, y) to the stored value.
+void fillRectangle(Bitmap& bitmap, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                   std::uint64_t value);
+
 } // namespace tessarine::test

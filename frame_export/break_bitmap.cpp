@@ -72,7 +72,7 @@ namespace {
 class FrameMaker {
   public:
     FrameMaker(const Bitmap& source, const BreakPlan& plan, const BreakSettings& settings)
-        : m_source(source), m_scan(plan), m_names(settings.nameTemplate),
+        : m_source(source), m_plan(plan), m_scan(plan), m_names(settings.nameTemplate),
           m_cutter(source, plan, settings.fileFormat), m_width(plan.frameWidth), m_height(plan.frameHeight)
     {
         // A cell's frame in the sheet's own layout, of the sheet's own file
@@ -112,13 +112,23 @@ class FrameMaker {
                 throw Failure(messages::cannotCreateFile(path, messages::sheetShrank));
             file->fail(e.code().value());
         }
-        // A frame cut partly from pages the sheet's file has lost is not its cell.
-        if (!m_source.pixelsIntact())
+        // A frame read partly from what the sheet's file has lost since it was
+        // mapped is not its cell: asked after the read, the file's size tells.
+        if (!sourceIntact())
             throw Failure(messages::cannotCreateFile(path, messages::sheetShrank));
         return file;
     }
 
   private:
+    bool sourceIntact() const
+    {
+        if (m_plan.sprites) {
+            const SpriteBox& box = m_plan.sprites->frames[m_scan.index()].box;
+            return m_source.partIntact(box.x, box.y, box.width, box.height);
+        }
+        return m_source.partIntact(m_scan.x(), m_scan.y(), m_width, m_height);
+    }
+
     bool closeMayReportWriteErrors(const std::string& path)
     {
         // Frames mostly go to one folder, whose file system is asked once.
@@ -131,6 +141,7 @@ class FrameMaker {
     }
 
     const Bitmap& m_source;
+    const BreakPlan& m_plan;
     FrameScan m_scan;
     FrameNames m_names;
     FrameCutter m_cutter;

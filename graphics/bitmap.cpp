@@ -124,6 +124,21 @@ Bitmap Bitmap::adopt(std::int32_t width, std::int32_t height, PixelFormat format
     return bitmap;
 }
 
+bool Bitmap::partIntact(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) const
+{
+    const std::int64_t left = std::clamp<std::int64_t>(x, 0, m_width);
+    const std::int64_t right = std::clamp<std::int64_t>(x + width, 0, m_width);
+    const std::int64_t top = std::clamp<std::int64_t>(y, 0, m_height);
+    const std::int64_t bottom = std::clamp<std::int64_t>(y + height, 0, m_height);
+    if (left >= right || top >= bottom)
+        return true;
+    // The part's last byte lies in its top row or its bottom one, whichever
+    // comes later in memory.
+    const std::ptrdiff_t lastRow = std::max(m_top + top * m_step, m_top + (bottom - 1) * m_step);
+    const auto rightByte = std::ptrdiff_t((right * m_format.bitsPerPixel + 7) / 8);
+    return m_pixels.intactBelow(std::size_t(lastRow + rightByte));
+}
+
 bool Bitmap::operator==(const Bitmap& other) const
 {
     if (m_width != other.m_width || m_height != other.m_height || m_format != other.m_format ||

@@ -156,6 +156,9 @@ class Bitmap {
     // False when the pixels are a mapped file's that has shrunk since
     // (ByteBuffer::intact), so that some read as zeros.
     bool pixelsIntact() const { return m_pixels.intact(); }
+    // The same for the pixels of the `width` x `height` part at (x, y), as
+    // far as it lies inside: whether they are still the mapped file's.
+    bool partIntact(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) const;
 
     // Bytes a row takes in a BMP file and in memory: padded to four.
     static std::size_t strideFor(std::int32_t width, int bitsPerPixel);

@@ -3,6 +3,7 @@
 #include "graphics/mapping_guard.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <cassert>
 #include <cstdint>
@@ -44,7 +45,7 @@ ByteBuffer::ByteBuffer(std::size_t size) : m_size(size)
     ::madvise(m_data, m_mapped, MADV_HUGEPAGE);
 }
 
-std::optional<ByteBuffer> ByteBuffer::mapFile(int fd, std::size_t size)
+std::optional<ByteBuffer> ByteBuffer::mapFile(FileDescriptor& file, std::size_t size)
 {
     if (size == 0)
         return std::nullopt;
@@ -52,7 +53,7 @@ std::optional<ByteBuffer> ByteBuffer::mapFile(int fd, std::size_t size)
     // while still read-only, so that the pages are the file's own; then
     // writable but private: the reader may clear a row's unused bits, which
     // copies only that page.
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
     if (mapped == MAP_FAILED)
         return std::nullopt;
     if (::mprotect(mapped, size, PROT_READ | PROT_WRITE) != 0) {
@@ -69,12 +70,23 @@ std::optional<ByteBuffer> ByteBuffer::mapFile(int fd, std::size_t size)
     buffer.m_size = size;
     buffer.m_mapped = size;
     buffer.m_guard = std::move(guard);
+    buffer.m_file = std::move(file);
     return buffer;
 }
 
 bool ByteBuffer::intact() const
 {
     return !m_guard || m_guard->intact();
+}
+
+bool ByteBuffer::intactBelow(std::size_t end) const
+{
+    if (!m_guard)
+        return true;
+    if (!m_guard->intactBelow(end))
+        return false;
+    struct stat info {};
+    return ::fstat(m_file.get(), &info) == 0 && std::uint64_t(info.st_size) >= end;
 }
 
 ByteBuffer::ByteBuffer(const ByteBuffer& other) : ByteBuffer(other.m_size)
@@ -85,7 +97,8 @@ ByteBuffer::ByteBuffer(const ByteBuffer& other) : ByteBuffer(other.m_size)
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
-      m_mapped(std::exchange(other.m_mapped, 0)), m_guard(std::move(other.m_guard))
+      m_mapped(std::exchange(other.m_mapped, 0)), m_guard(std::move(other.m_guard)),
+      m_file(std::move(other.m_file))
 {
 }
 
@@ -95,6 +108,7 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer other) noexcept
     std::swap(m_size, other.m_size);
     std::swap(m_mapped, other.m_mapped);
     std::swap(m_guard, other.m_guard);
+    std::swap(m_file, other.m_file);
     return *this;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/file_descriptor.h"
 #include "graphics/mapping_guard.h"
 
 #include <cstddef>
@@ -20,8 +21,10 @@ class ByteBuffer {
     // The first `size` bytes of an open regular file, mapped rather than
     // copied: changes to the buffer stay the buffer's own, and a file that
     // shrinks while it is mapped reads as zeros past its new end, which
-    // intact() then tells. None where the file cannot be mapped so.
-    static std::optional<ByteBuffer> mapFile(int fd, std::size_t size);
+    // intact() and intactBelow() then tell. The buffer keeps the descriptor
+    // to ask the file's size. None, and the descriptor left with the caller,
+    // where the file cannot be mapped so.
+    static std::optional<ByteBuffer> mapFile(FileDescriptor& file, std::size_t size);
     ByteBuffer(const ByteBuffer& other);
     ByteBuffer(ByteBuffer&& other) noexcept;
     ByteBuffer& operator=(ByteBuffer other) noexcept;
@@ -41,12 +44,18 @@ class ByteBuffer {
     // False when the bytes are a mapped file that has shrunk since, so that
     // some of them read as zeros instead of what the file held.
     bool intact() const;
+    // Whether the bytes before `end` are still what the file holds there: no
+    // page of them was found missing and the file still reaches `end`. The
+    // system zeroes the tail of the page the file's new end falls in rather
+    // than faulting, so only the file's size tells of those bytes.
+    bool intactBelow(std::size_t end) const;
 
   private:
     std::uint8_t* m_data = nullptr;
     std::size_t m_size = 0;
     std::size_t m_mapped = 0;              // bytes mapped for m_data; 0 when it came from calloc
     std::unique_ptr<MappingGuard> m_guard; // for a mapped file
+    FileDescriptor m_file;                 // the mapped file
 };
 
 } // namespace tessarine

@@ -26,7 +26,9 @@ namespace {
 
 FileDescriptor openRegularFile(const std::string& path, std::uint64_t maxBytes, struct stat& info)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without blocking, so that a FIFO or a device that waits for a peer is
+    // refused below instead of holding the run forever.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!file.isOpen())
         fail(errno);
     if (::fstat(file.get(), &info) != 0)
@@ -77,8 +79,8 @@ ByteBuffer readFileBytes(const std::string& path, std::uint64_t maxBytes)
 ByteBuffer mapFileBytes(const std::string& path, std::uint64_t maxBytes)
 {
     struct stat info {};
-    const FileDescriptor file = openRegularFile(path, maxBytes, info);
-    if (std::optional<ByteBuffer> mapped = ByteBuffer::mapFile(file.get(), std::size_t(info.st_size)))
+    FileDescriptor file = openRegularFile(path, maxBytes, info);
+    if (std::optional<ByteBuffer> mapped = ByteBuffer::mapFile(file, std::size_t(info.st_size)))
         return std::move(*mapped);
     return readOpenFile(file, info, maxBytes);
 }

@@ -13,10 +13,11 @@ namespace {
 
 // Ranges the handler looks through. Only atomics: it may run at any moment,
 // on any thread, while a range is being added or removed.
+constexpr std::uintptr_t noFault = UINTPTR_MAX;
 struct GuardedRange {
     std::atomic<std::uintptr_t> start{0};
     std::atomic<std::uintptr_t> end{0};
-    std::atomic<bool> faulted{false};
+    std::atomic<std::uintptr_t> faultedFrom{noFault}; // the first page found missing
 };
 constexpr int rangeCount = 64;
 GuardedRange ranges[rangeCount];
@@ -40,7 +41,10 @@ void onBus(int signal, siginfo_t* info, void* context)
         if (::mmap(reinterpret_cast<void*>(from), to - from, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
             break;
-        range.faulted.store(true, std::memory_order_release);
+        std::uintptr_t first = range.faultedFrom.load(std::memory_order_acquire);
+        while (from < first &&
+               !range.faultedFrom.compare_exchange_weak(first, from, std::memory_order_acq_rel))
+            ;
         return;
     }
     // Not ours: as it was handled before.
@@ -81,7 +85,7 @@ MappingGuard::MappingGuard(void* start, std::size_t size)
         if (ranges[i].start.load(std::memory_order_relaxed) != 0)
             continue;
         const auto begin = reinterpret_cast<std::uintptr_t>(start);
-        ranges[i].faulted.store(false, std::memory_order_relaxed);
+        ranges[i].faultedFrom.store(noFault, std::memory_order_relaxed);
         ranges[i].end.store(begin + size, std::memory_order_release);
         ranges[i].start.store(begin, std::memory_order_release);
         m_slot = i;
@@ -100,7 +104,15 @@ MappingGuard::~MappingGuard()
 
 bool MappingGuard::intact() const
 {
-    return m_slot < 0 || !ranges[m_slot].faulted.load(std::memory_order_acquire);
+    return m_slot < 0 || ranges[m_slot].faultedFrom.load(std::memory_order_acquire) == noFault;
+}
+
+bool MappingGuard::intactBelow(std::size_t end) const
+{
+    if (m_slot < 0)
+        return true;
+    const std::uintptr_t from = ranges[m_slot].faultedFrom.load(std::memory_order_acquire);
+    return from == noFault || ranges[m_slot].start.load(std::memory_order_acquire) + end <= from;
 }
 
 } // namespace tessarine

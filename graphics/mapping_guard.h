@@ -21,6 +21,9 @@ class MappingGuard {
     bool active() const { return m_slot >= 0; }
     // False once a page of the range was found missing.
     bool intact() const;
+    // False once a page of the first `end` bytes was found missing; the
+    // pages before the first one missing are still the file's.
+    bool intactBelow(std::size_t end) const;
 
   private:
     int m_slot = -1;

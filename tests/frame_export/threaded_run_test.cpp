@@ -230,39 +230,54 @@ TEST(RunInOrder, TheFirstFailureInOrderIsTheOneThrown)
     }
 }
 
-// The sheet's file shrinks to half while the run cuts frames from its
-// mapping: no crash, the frames before stay whole, and the failure says why.
-TEST(ThreadedRun, ASheetWhoseFileShrinksFailsTheRunCleanly)
+// The sheet's file shrinks while the run cuts frames from its mapping: to
+// half, where the lost pages fault, and by 100 bytes, which the system
+// zeroes in the last page without a fault. No crash, the frames before the
+// first that reads lost bytes are the original's, and the failure says why.
+TEST(ThreadedRun, ASheetWhoseFileShrinksFailsAtTheFirstFrameThatReadsTheLoss)
 {
-    for (const unsigned workers : {0u, 2u}) {
-        const test::TempDir dir;
-        const Bitmap original = test::patternedBitmap(64, 400, bgr24);
-        test::writeBitmapFile(dir / "sheet.bmp", original);
-        const Bitmap sheet = mapSheet((dir / "sheet.bmp").string());
-        ASSERT_TRUE(sheet.pixelsIntact());
-        // Rows run bottom-up in the file: its first half holds the bottom rows.
-        ASSERT_EQ(::truncate((dir / "sheet.bmp").c_str(), off_t(fs::file_size(dir / "sheet.bmp") / 2)), 0);
-        const fs::path out = dir / "out";
-        fs::create_directory(out);
-        BreakSettings settings = test::settings((out / "f###.bmp").string(), 64, 10, 1);
-        settings.workers = workers;
-        NoProgress progress;
-        std::string failure = "no failure";
-        try {
-            BreakBitmap(sheet, settings, progress);
-        } catch (const Failure& e) {
-            failure = e.what();
-        }
-        EXPECT_NE(failure.find(messages::sheetShrank), std::string::npos) << failure;
-        // The top frames come from the lost half: the first fails, the frames before it are the original's.
-        const std::set<std::string> written = filesIn(out);
-        EXPECT_LT(written.size(), 40u);
-        int k = 1;
-        for (const std::string& name : written) {
-            Bitmap frame(64, 10, original.format());
-            frame.copyFrom(original, 0, 10 * (k - 1));
-            EXPECT_EQ(readBmp(readFileBytes((out / name).string())), frame) << name;
-            ++k;
+    struct Cut {
+        const char* name;
+        bool toHalf;
+        std::size_t framesKept; // frames before the first that reads lost bytes
+    };
+    // Rows run bottom-up in the file, so its end holds the top row; 16 x 10
+    // frames of 64 x 400 pixels, 3 bytes each: the last 100 bytes are the
+    // top row's pixels from x = 30 on, in frames 2 to 4.
+    for (const Cut cut : {Cut{"half", true, 0}, Cut{"tail", false, 1}}) {
+        for (const unsigned workers : {0u, 2u}) {
+            const test::TempDir dir;
+            const Bitmap original = test::patternedBitmap(64, 400, bgr24);
+            const fs::path path = dir / "sheet.bmp";
+            test::writeBitmapFile(path, original);
+            const Bitmap sheet = mapSheet(path.string());
+            ASSERT_TRUE(sheet.pixelsIntact());
+            const auto size = off_t(fs::file_size(path));
+            ASSERT_EQ(::truncate(path.c_str(), cut.toHalf ? size / 2 : size - 100), 0);
+            const fs::path out = dir / "out";
+            fs::create_directory(out);
+            BreakSettings settings = test::settings((out / "f###.bmp").string(), 16, 10, 1);
+            settings.workers = workers;
+            NoProgress progress;
+            std::string failure = "no failure";
+            try {
+                BreakBitmap(sheet, settings, progress);
+            } catch (const Failure& e) {
+                failure = e.what();
+            }
+            EXPECT_NE(failure.find(messages::sheetShrank), std::string::npos) << cut.name << ": " << failure;
+            const std::set<std::string> written = filesIn(out);
+            if (!cut.toHalf) {
+                EXPECT_EQ(written.size(), cut.framesKept) << cut.name;
+            }
+            EXPECT_LT(written.size(), 160u);
+            int k = 0;
+            for (const std::string& name : written) {
+                Bitmap frame(16, 10, original.format());
+                frame.copyFrom(original, 16 * (k % 4), 10 * (k / 4));
+                EXPECT_EQ(readBmp(readFileBytes((out / name).string())), frame) << cut.name << " " << name;
+                ++k;
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "cli/interrupts.h"
 #include "cli/layout_options.h"
 #include "cli/sprite_options.h"
 #include "cli/terminal_progress.h"
@@ -8,6 +9,7 @@
 #include "frame_export/break_command.h"
 #include "frame_export/grid_detection.h"
 #include "frame_export/messages.h"
+#include "frame_export/replaced_files.h"
 #include "frame_export/run_report.h"
 #include "graphics/error.h"
 #include "graphics/picture.h"
@@ -61,6 +63,7 @@ struct Options {
     std::string format;
     int compression = defaultPngCompression;
     std::string atlas;
+    bool sync = false;
 };
 
 // Parses the arguments; an exit status instead when the run ends here (help,
@@ -92,7 +95,8 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
         ->check(CLI::Range(0, 65535))
         ->option_text("N");
     app.add_flag("-n,--dry-run", options.dryRun,
-                 "print one line per frame, INDEX<TAB>X<TAB>Y<TAB>FILE, and write nothing");
+                 "print one line per frame, INDEX<TAB>X<TAB>Y<TAB>FILE, and write nothing; a newline, tab "
+                 "or backslash in FILE is written \\n, \\t or \\\\");
     app.add_flag("-q,--quiet", options.quiet, "no progress bar and no summary");
     options.layout.addTo(app);
     options.sprites.addTo(app, options.layout);
@@ -106,6 +110,8 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
     app.add_option("--atlas", options.atlas,
                    "write a JSON atlas of the frames (the hash format of 2-D engines), also with --dry-run")
         ->option_text("FILE.json");
+    app.add_flag("--sync", options.sync,
+                 "make every frame and the atlas durable (on disk) before the run reports success");
     app.add_option("SOURCE", options.source,
                    "the sprite sheet, a BMP or PNG file (told apart by their content)")
         ->required()
@@ -136,18 +142,13 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
     return std::nullopt;
 }
 
-// Prints the frames a run of these settings writes, refused wherever the run
-// is, except for the probe, which would write. Returns the plan.
-BreakPlan dryRun(const Bitmap& source, const Options& options, const BreakSettings& settings,
-                 std::ostream& out)
+// Prints the frames a plan writes, one line each.
+void printFrames(const BreakPlan& plan, const BreakSettings& settings, std::ostream& out)
 {
-    requireDestination(options.destination);
-    const BreakPlan plan = planBreak(source, settings);
     FrameNames names(settings.nameTemplate);
     for (FrameScan scan(plan); !scan.done(); scan.advance())
-        out << scan.number() << '\t' << scan.x() << '\t' << scan.y() << '\t' << names.name(scan.number())
-            << '\n';
-    return plan;
+        out << scan.number() << '\t' << scan.x() << '\t' << scan.y() << '\t'
+            << run_report::escapedName(names.name(scan.number())) << '\n';
 }
 
 // "note: 4 px at the right and 2 px at the bottom are in no frame"; nothing
@@ -250,6 +251,8 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
     if (!options.patternGiven)
         options.pattern = defaults.pattern;
 
+    // Made before the run's files and gone after them and after what is said of them.
+    std::optional<DeferredInterrupts> interrupts;
     try {
         if (options.layout.detect()) {
             const std::optional<FoundGrid> found = detectGrid(source);
@@ -291,11 +294,23 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
             return atlasJson(plan, settings.nameTemplate,
                              {name, source.width(), source.height(), TESSARINE_VERSION});
         };
+        settings.sheetFile = identityOf(options.source);
+        settings.syncFiles = settings.syncFolders = options.sync;
+        // From here on, an interrupt ends the run after the frames in flight,
+        // and leaves no temporary file.
+        settings.cancel = &interrupts.emplace().requested();
         if (options.dryRun) {
+            // Refused wherever the run is, except for the probe, which would write.
+            requireDestination(options.destination);
             settings.nameTemplate = buildNameTemplate(options.destination, options.pattern, extension);
-            const BreakPlan plan = dryRun(source, options, settings, out);
+            const BreakPlan plan = planBreak(source, settings);
+            checkFrameNames(plan, settings.nameTemplate, settings.sheetFile, false);
+            std::optional<AtlasFile> atlasFile;
             if (!options.atlas.empty())
-                AtlasFile(options.atlas).write(atlasOf(plan));
+                atlasFile.emplace(options.atlas, settings.sheetFile, options.sync);
+            printFrames(plan, settings, out);
+            if (atlasFile)
+                atlasFile->write(atlasOf(plan));
             if (!options.quiet)
                 noteUnusedPixels(plan, err);
             return 0;
@@ -305,7 +320,7 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
         const std::string atlas = options.atlas.empty() ? std::string() : atlasOf(written);
         std::optional<AtlasFile> atlasFile;
         if (!options.atlas.empty())
-            atlasFile.emplace(options.atlas);
+            atlasFile.emplace(options.atlas, settings.sheetFile, options.sync);
         NoProgress silent;
         std::optional<TerminalProgress> bar;
         if (errIsTerminal && !options.quiet)
@@ -316,7 +331,9 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
         if (atlasFile)
             atlasFile->write(atlas);
         if (!options.quiet) {
-            out << run_report::framesWritten(written.count, options.destination) << '\n';
+            out << run_report::framesWritten(
+                       written.count, run_report::framesFolder(settings.nameTemplate, options.destination))
+                << '\n';
             if (settings.layout && settings.layout->skipEmpty)
                 out << run_report::emptyCellsSkipped(written.skippedCells) << '\n';
             noteUnusedPixels(written, err);
@@ -324,6 +341,13 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
         return 0;
     } catch (const std::bad_alloc&) {
         throw;
+    } catch (const RunCancelled& e) {
+        if (!options.quiet)
+            err << programName << ": " << run_report::interrupted(e.framesWritten()) << '\n';
+        return 1;
+    } catch (const Refusal& e) {
+        err << programName << ": " << e.detailed() << '\n';
+        return 1;
     } catch (const std::exception& e) {
         err << programName << ": " << e.what() << '\n';
         return 1;

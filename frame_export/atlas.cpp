@@ -4,6 +4,7 @@
 #include "frame_export/frame_file_name.h"
 #include "frame_export/frame_scan.h"
 #include "frame_export/messages.h"
+#include "frame_export/replaced_files.h"
 #include "graphics/error.h"
 #include "graphics/file_calls.h"
 
@@ -78,6 +79,7 @@ std::string atlasJson(const BreakPlan& plan, const std::string& nameTemplate, co
 {
     FrameNames names(nameTemplate);
     Json frames = Json::object();
+    auto& frameList = static_cast<Json::object_t::Container&>(frames.get_ref<Json::object_t&>());
     std::unordered_set<std::string> keys;
     for (FrameScan scan(plan); !scan.done(); scan.advance()) {
         std::string key = validUtf8(baseName(names.name(scan.number())));
@@ -98,13 +100,16 @@ std::string atlasJson(const BreakPlan& plan, const std::string& nameTemplate, co
             width = std::clamp<std::int64_t>(sheet.width - x, 0, width);
             height = std::clamp<std::int64_t>(sheet.height - y, 0, height);
         }
-        frames[key] = Json{
-            {"frame", rectangle(x, y, width, height)},
-            {"rotated", false},
-            {"trimmed", width < plan.frameWidth || height < plan.frameHeight},
-            {"spriteSourceSize", rectangle(inX, inY, width, height)},
-            {"sourceSize", Json{{"w", plan.frameWidth}, {"h", plan.frameHeight}}},
-        };
+        // Keys are known to differ: appended as they come, in the run's
+        // order, without the ordered object's search through every key.
+        frameList.emplace_back(std::move(key),
+                               Json{
+                                   {"frame", rectangle(x, y, width, height)},
+                                   {"rotated", false},
+                                   {"trimmed", width < plan.frameWidth || height < plan.frameHeight},
+                                   {"spriteSourceSize", rectangle(inX, inY, width, height)},
+                                   {"sourceSize", Json{{"w", plan.frameWidth}, {"h", plan.frameHeight}}},
+                               });
     }
     const Json atlas{
         {"frames", frames},
@@ -118,8 +123,20 @@ std::string atlasJson(const BreakPlan& plan, const std::string& nameTemplate, co
     return atlas.dump(1) + "\n";
 }
 
-AtlasFile::AtlasFile(const std::string& path)
-    : m_file(path, FileCalls::system(), FileCalls::system().closeMayReportWriteErrors(folderOf(path)))
+namespace {
+
+const std::string& checked(const std::string& path, const std::optional<FileIdentity>& sheet)
+{
+    checkReplaceable(path, sheet, "atlas");
+    return path;
+}
+
+} // namespace
+
+AtlasFile::AtlasFile(const std::string& path, const std::optional<FileIdentity>& sheet, bool sync)
+    : m_file(checked(path, sheet), FileCalls::system(),
+             FileCalls::system().closeMayReportWriteErrors(folderOf(path)), sync),
+      m_folder(sync ? folderOf(path) : std::string())
 {
 }
 
@@ -132,6 +149,8 @@ void AtlasFile::write(const std::string& json)
         m_file.fail(e.code().value());
     }
     m_file.commit();
+    if (!m_folder.empty())
+        syncFolder(m_folder);
 }
 
 std::string atlasNameFor(const std::string& pattern)

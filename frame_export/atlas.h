@@ -2,8 +2,10 @@
 
 #include "frame_export/atomic_file.h"
 #include "frame_export/break_plan.h"
+#include "frame_export/file_identity.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tessarine {
@@ -29,14 +31,18 @@ std::string atlasJson(const BreakPlan& plan, const std::string& nameTemplate, co
 // An atlas being written, whole or not at all: made (unnamed, or under a
 // name of its own) before the frames are written, so that a place where it
 // cannot be written fails the run first, and given its name once complete.
-// Throws Failure "Cannot create file ..." when it cannot be made or written.
+// Throws Failure "Cannot create file ..." when it cannot be made or written,
+// or where its name is no file to replace, and Refusal where it is the sheet
+// (checkReplaceable). With `sync`, its data is durable before it is named,
+// and its name once it is.
 class AtlasFile {
   public:
-    explicit AtlasFile(const std::string& path);
+    AtlasFile(const std::string& path, const std::optional<FileIdentity>& sheet, bool sync = false);
     void write(const std::string& json);
 
   private:
     AtomicFile m_file;
+    std::string m_folder; // to make durable once the atlas is named there
 };
 
 // The atlas the window writes next to the frames: the pattern with every

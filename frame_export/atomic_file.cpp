@@ -6,11 +6,14 @@
 #include "graphics/file_calls.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace tessarine {
 namespace {
@@ -19,15 +22,23 @@ namespace {
 // touching a file another process left, and a clash only moves on to the next.
 std::atomic<unsigned long long> temporaryCounter{0};
 const pid_t processId = ::getpid();
+constexpr std::string_view temporaryPrefix = ".tessarine-";
+constexpr std::string_view temporarySuffix = ".tmp";
 
 void temporaryName(const std::string& path, std::string& out)
 {
     out = folderOf(path);
-    out += ".tessarine-";
+    out += temporaryPrefix;
     out += std::to_string(processId);
     out += '-';
     out += std::to_string(temporaryCounter.fetch_add(1));
-    out += ".tmp";
+    out += temporarySuffix;
+}
+
+bool allDigits(std::string_view text)
+{
+    return !text.empty() && text.size() <= 19 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // An unnamed file is linked through /proc, which needs no privilege; linking
@@ -63,8 +74,8 @@ AtomicFile::AtomicFile(const std::string& path)
 {
 }
 
-AtomicFile::AtomicFile(const std::string& path, FileCalls& calls, bool closeMayReportErrors)
-    : m_calls(calls), m_path(path), m_closeReportsErrors(closeMayReportErrors)
+AtomicFile::AtomicFile(const std::string& path, FileCalls& calls, bool closeMayReportErrors, bool sync)
+    : m_calls(calls), m_path(path), m_closeReportsErrors(closeMayReportErrors), m_sync(sync)
 {
     if (procLinks) {
         m_fd = FileDescriptor(m_calls.openUnnamed(folderOf(m_path)));
@@ -99,12 +110,24 @@ void AtomicFile::fail(int error)
     throw Failure(messages::cannotCreateFile(m_path, std::strerror(error)));
 }
 
+void AtomicFile::checkTakenName()
+{
+    // Only a regular file, or a link (replaced as a link), gives way: a
+    // device, FIFO or socket made there since the run began stays; a folder
+    // refuses the rename itself.
+    struct stat info {};
+    if (::lstat(m_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode) &&
+        !S_ISDIR(info.st_mode))
+        throw Failure(messages::cannotCreateFile(m_path, messages::notAFileToReplace(info.st_mode)));
+}
+
 bool AtomicFile::linkUnnamed()
 {
     if (linkDescriptor(m_fd.get(), m_path))
         return true;
     if (errno != EEXIST)
         fail(errno);
+    checkTakenName();
     // The name is taken: link under a temporary name and rename over it.
     for (;;) {
         temporaryName(m_path, m_temporary);
@@ -125,6 +148,8 @@ void AtomicFile::closeChecked()
 
 void AtomicFile::commit()
 {
+    if (m_sync && ::fdatasync(m_fd.get()) != 0)
+        fail(errno);
     if (!m_unnamed) {
         closeChecked(); // a failure leaves the temporary name to the destructor
     } else {
@@ -150,9 +175,27 @@ void AtomicFile::commit()
         }
         closeChecked();
     }
+    if (!m_unnamed)
+        checkTakenName();
     if (::rename(m_temporary.c_str(), m_path.c_str()) != 0)
         fail(errno);
     m_temporary.clear();
+}
+
+std::optional<pid_t> temporaryOwner(std::string_view fileName)
+{
+    if (!fileName.starts_with(temporaryPrefix) || !fileName.ends_with(temporarySuffix))
+        return std::nullopt;
+    fileName.remove_prefix(temporaryPrefix.size());
+    fileName.remove_suffix(temporarySuffix.size());
+    const std::size_t dash = fileName.find('-');
+    if (dash == std::string_view::npos || !allDigits(fileName.substr(0, dash)) ||
+        !allDigits(fileName.substr(dash + 1)))
+        return std::nullopt;
+    const long long pid = std::stoll(std::string(fileName.substr(0, dash)));
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return std::nullopt;
+    return pid_t(pid);
 }
 
 } // namespace tessarine

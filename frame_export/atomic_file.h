@@ -2,7 +2,11 @@
 
 #include "graphics/file_descriptor.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include <sys/types.h>
 
 namespace tessarine {
 
@@ -21,7 +25,8 @@ class AtomicFile {
     explicit AtomicFile(const std::string& path);
     // `closeMayReportErrors` says whether the folder's file system may report
     // a write error only at close (FileCalls::closeMayReportWriteErrors).
-    AtomicFile(const std::string& path, FileCalls& calls, bool closeMayReportErrors);
+    // With `sync`, the file's data is made durable before it is named.
+    AtomicFile(const std::string& path, FileCalls& calls, bool closeMayReportErrors, bool sync = false);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile();
@@ -36,14 +41,21 @@ class AtomicFile {
 
   private:
     bool linkUnnamed();
+    // Refuses, as the name is taken, a final name that is no file to replace.
+    void checkTakenName();
     void closeChecked();
 
     FileCalls& m_calls;
     std::string m_path;
     bool m_closeReportsErrors;
+    bool m_sync;
     std::string m_temporary; // the temporary name while there is one
     FileDescriptor m_fd;
     bool m_unnamed = false;
 };
+
+// The process that made a temporary file of this name, for a name of the
+// form the files above take (".tessarine-PID-N.tmp"); none for any other.
+std::optional<pid_t> temporaryOwner(std::string_view fileName);
 
 } // namespace tessarine

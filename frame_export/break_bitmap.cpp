@@ -5,6 +5,7 @@
 #include "frame_export/frame_scan.h"
 #include "frame_export/messages.h"
 #include "frame_export/ordered_run.h"
+#include "frame_export/replaced_files.h"
 #include "graphics/bmp.h"
 #include "graphics/error.h"
 #include "graphics/file_calls.h"
@@ -73,7 +74,8 @@ class FrameMaker {
   public:
     FrameMaker(const Bitmap& source, const BreakPlan& plan, const BreakSettings& settings)
         : m_source(source), m_plan(plan), m_scan(plan), m_names(settings.nameTemplate),
-          m_cutter(source, plan, settings.fileFormat), m_width(plan.frameWidth), m_height(plan.frameHeight)
+          m_cutter(source, plan, settings.fileFormat), m_width(plan.frameWidth), m_height(plan.frameHeight),
+          m_sync(settings.syncFiles)
     {
         // A cell's frame in the sheet's own layout, of the sheet's own file
         // format, is written straight from the sheet's rows; 2-bit BMP pixels
@@ -93,7 +95,8 @@ class FrameMaker {
         while (m_scan.index() < index)
             m_scan.advance();
         const std::string& path = m_names.name(m_scan.number());
-        auto file = std::make_unique<AtomicFile>(path, FileCalls::system(), closeMayReportWriteErrors(path));
+        auto file =
+            std::make_unique<AtomicFile>(path, FileCalls::system(), closeMayReportWriteErrors(path), m_sync);
         try {
             const bool inPlace =
                 m_inPlace && m_source.partInWholeBytes(m_scan.x(), m_scan.y(), m_width, m_height);
@@ -149,6 +152,7 @@ class FrameMaker {
     std::int32_t m_width;
     std::int32_t m_height;
     std::optional<PngEncoder> m_png;
+    bool m_sync;
     bool m_inPlace = false;            // frames that lie wholly in the sheet are its own bytes
     std::vector<std::uint8_t> m_bytes; // a BMP frame's file
     std::string m_folder;
@@ -168,6 +172,9 @@ std::uint64_t memoryPerWorker(const BreakPlan& plan)
 void writeFrames(const Bitmap& source, const BreakPlan& plan, const BreakSettings& settings,
                  ProgressSink& progress)
 {
+    // Nothing outside the job is replaced: every name is looked at first.
+    const std::vector<std::string> folders =
+        checkFrameNames(plan, settings.nameTemplate, settings.sheetFile, true);
     progress.setMinimum(0);
     progress.setMaximum(int(plan.count));
     const unsigned workers =
@@ -178,7 +185,14 @@ void writeFrames(const Bitmap& source, const BreakPlan& plan, const BreakSetting
     runInOrder(
         plan.count, workers,
         [&](unsigned worker, std::uint32_t index) { return makers[worker]->make(index); },
-        [&](std::uint32_t index) { progress.setPosition(int(index) + 1); });
+        [&](std::uint32_t index) {
+            if (settings.cancel && settings.cancel->load(std::memory_order_relaxed))
+                throw RunCancelled(index);
+            progress.setPosition(int(index) + 1);
+        });
+    if (settings.syncFolders || settings.syncFiles)
+        for (const std::string& folder : folders)
+            syncFolder(folder);
 }
 
 } // namespace tessarine

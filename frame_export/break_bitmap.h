@@ -39,9 +39,11 @@ class FrameCutter {
 // the k-th frame before it is named. Frames may be made on threads of their
 // own (BreakSettings::workers), but each gets its name in order, and only
 // once it is complete. Pixels past the source's edge are white. Returns the
-// plan it wrote. Throws Refusal for settings that make no run, before
-// anything is written, and Failure when a frame cannot be written: the
-// frames before it stay, and none after it is left.
+// plan it wrote. Throws Refusal for settings that make no run, and where a
+// frame would replace the sheet, and Failure where a frame's name is no file
+// to replace (checkFrameNames), before anything is written; Failure when a
+// frame cannot be written, and RunCancelled when the settings' cancel is
+// set: the frames before it stay, and none after it is left.
 BreakPlan BreakBitmap(const Bitmap& source, const BreakSettings& settings, ProgressSink& progress);
 
 // The same for a plan already made of these settings, so that what else is

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -26,15 +27,25 @@ SourceDefaults defaultsFor(const std::string& sourcePath)
 
 bool CanWriteFile(const std::string& fileName)
 {
+    int error = 0;
+    return CanWriteFile(fileName, error);
+}
+
+bool CanWriteFile(const std::string& fileName, int& error)
+{
     FileDescriptor probe(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (probe.isOpen()) {
         probe.reset();
         ::unlink(fileName.c_str());
         return true;
     }
-    if (errno != EEXIST)
+    error = errno;
+    if (error != EEXIST)
         return false;
-    return ::access(folderOf(fileName).c_str(), W_OK | X_OK) == 0;
+    if (::access(folderOf(fileName).c_str(), W_OK | X_OK) == 0)
+        return true;
+    error = errno;
+    return false;
 }
 
 std::string buildNameTemplate(const std::string& destination, const std::string& pattern,
@@ -59,8 +70,14 @@ std::string prepareBreak(const std::string& destination, const std::string& patt
     std::error_code ignored;
     std::filesystem::create_directories(destination, ignored);
     const std::string nameTemplate = buildNameTemplate(destination, pattern, extension);
-    if (!CanWriteFile(nameTemplate))
-        throw Refusal(messages::destinationNotWritable(nameTemplate));
+    if (int error = 0; !CanWriteFile(nameTemplate, error)) {
+        // A missing folder is named: it is mostly one in the pattern.
+        std::string cause = std::strerror(error);
+        if (error == ENOENT)
+            cause += ": " + folderOf(nameTemplate);
+        throw Refusal(messages::destinationNotWritable(nameTemplate),
+                      messages::destinationNotWritable(nameTemplate, cause));
+    }
     return nameTemplate;
 }
 

@@ -16,6 +16,8 @@ SourceDefaults defaultsFor(const std::string& sourcePath);
 // exclusively and deletes it again; where the name exists already, it never
 // opens it, and answers whether its folder is writable instead.
 bool CanWriteFile(const std::string& fileName);
+// The same, with the system's error where it answers false.
+bool CanWriteFile(const std::string& fileName, int& error);
 
 // The destination, a '/' where it does not end in one, the pattern as typed
 // and the extension (".bmp", or ".png" for PNG frames): the template every
@@ -31,7 +33,7 @@ void requireDestination(const std::string& destination);
 // destination with its missing parents, builds the name template and probes
 // it. Returns the template. Throws Failure "Unable to create directory" for an
 // empty destination and Refusal "Destination directory is not writable!..."
-// when the probe fails.
+// when the probe fails, its detailed text naming the system's reason.
 std::string prepareBreak(const std::string& destination, const std::string& pattern,
                          const char* extension = ".bmp");
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "frame_export/file_identity.h"
 #include "frame_export/frame_format.h"
 #include "frame_export/sheet_layout.h"
 #include "frame_export/sheet_sprites.h"
 #include "graphics/png.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +37,14 @@ struct BreakSettings {
     // each frame on the caller's thread right after its progress is set;
     // unset, as many as there are processors.
     std::optional<unsigned> workers = std::nullopt;
+    // The sheet's file, which no frame may replace.
+    std::optional<FileIdentity> sheetFile = std::nullopt;
+    // Each frame's data made durable before it is named, and the names in
+    // each folder once all are.
+    bool syncFiles = false;
+    bool syncFolders = false;
+    // Set from anywhere to end the run after the frames in flight.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 } // namespace tessarine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -105,7 +107,36 @@ inline std::string destinationNotWritable(const std::string& nameTemplate)
     return "Destination directory is not writable!\n\n" + nameTemplate;
 }
 
+// The same with the system's reason after the first line ("No such file or
+// directory: out/sub/", "File name too long").
+inline std::string destinationNotWritable(const std::string& nameTemplate, const std::string& cause)
+{
+    return "Destination directory is not writable! (" + cause + ")\n\n" + nameTemplate;
+}
+
 inline constexpr const char* sheetShrank = "The sheet's file shrank while frames were cut from it.";
+
+// Why a name the run would write is left alone: what is there now.
+inline std::string notAFileToReplace(unsigned mode)
+{
+    const char* kind = S_ISDIR(mode)                    ? "a folder"
+                       : S_ISFIFO(mode)                 ? "a FIFO"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                        : "no regular file";
+    return std::string("It is ") + kind + ", which a run never replaces.";
+}
+
+inline std::string replacesSheet(const std::string& what, const std::string& fileName)
+{
+    return "The " + what + " \"" + fileName +
+           "\" would replace the sheet itself; choose another name or folder for it.";
+}
+
+inline std::string cannotSyncFolder(const std::string& folder, const std::string& reason)
+{
+    return "Cannot make the names in \"" + folder + "\" durable. " + reason;
+}
 
 inline std::string cannotCreateFile(const std::string& fileName, const std::string& reason)
 {

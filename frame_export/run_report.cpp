@@ -1,5 +1,9 @@
 #include "frame_export/run_report.h"
 
+#include "frame_export/folder_of.h"
+
+#include <filesystem>
+
 namespace tessarine::run_report {
 namespace {
 
@@ -13,6 +17,43 @@ std::string counted(std::int64_t count, const char* one, const char* many)
 std::string framesWritten(std::int64_t count, const std::string& folder)
 {
     return counted(count, "frame", "frames") + " written to " + folder;
+}
+
+std::string framesFolder(const std::string& nameTemplate, const std::string& destination)
+{
+    namespace fs = std::filesystem;
+    // Only the name after the last '/' holds the number slot: every frame is in one folder.
+    const std::string folder = folderOf(nameTemplate);
+    if (folder.find('#') != std::string::npos)
+        return destination;
+    const auto normal = [](const std::string& path) {
+        fs::path p = fs::path(path).lexically_normal();
+        return p.has_filename() || p.empty() ? p : p.parent_path();
+    };
+    const fs::path frames = normal(folder);
+    return frames == normal(destination.empty() ? "./" : destination + "/") ? destination : frames.string();
+}
+
+std::string interrupted(std::int64_t framesWritten)
+{
+    return "Interrupted: " + counted(framesWritten, "frame", "frames") + " written before it.";
+}
+
+std::string escapedName(const std::string& path)
+{
+    std::string text;
+    text.reserve(path.size());
+    for (const char c : path) {
+        if (c == '\n')
+            text += "\\n";
+        else if (c == '\t')
+            text += "\\t";
+        else if (c == '\\')
+            text += "\\\\";
+        else
+            text += c;
+    }
+    return text;
 }
 
 std::string emptyCellsSkipped(std::int64_t count)

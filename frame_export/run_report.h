@@ -11,6 +11,15 @@ namespace tessarine::run_report {
 
 // "16 frames written to frames"
 std::string framesWritten(std::int64_t count, const std::string& folder);
+// The folder the frames named from `nameTemplate` are in, where the pattern
+// leads them out of `destination` ("../x ##", "sub/x ##"); `destination` as
+// given where they are in it, or where they go to several folders.
+std::string framesFolder(const std::string& nameTemplate, const std::string& destination);
+// "Interrupted: 12 frames written before it."
+std::string interrupted(std::int64_t framesWritten);
+// A frame's path on a line of its own: a newline, a tab and a backslash are
+// written "\n", "\t" and "\\", so that a line is always one frame.
+std::string escapedName(const std::string& path);
 // "12 empty cells skipped"
 std::string emptyCellsSkipped(std::int64_t count);
 // "4 px at the right and 2 px at the bottom are in no frame", leaving out a

@@ -31,10 +31,20 @@ class PngError : public LoadError {
     using LoadError::LoadError;
 };
 
-// The program's own refusal of a setting, carrying the exact text shown to the user.
+// The program's own refusal of a setting, carrying the exact text shown to the
+// user, and where a terminal says more than a window's box, that longer text.
 class Refusal : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+    Refusal(const std::string& text, std::string detailed)
+        : std::runtime_error(text), m_detailed(std::move(detailed))
+    {
+    }
+    // The text with the cause the system gave, or the text alone.
+    std::string detailed() const { return m_detailed.empty() ? what() : m_detailed; }
+
+  private:
+    std::string m_detailed;
 };
 
 } // namespace tessarine

@@ -356,6 +356,7 @@ void TForm1::openSource(const QString& fileName, tessarine::Bitmap (*load)(const
         }
         m_source = std::move(loaded);
         m_sourceName = toLocal(QFileInfo(fileName).fileName());
+        m_sheetFile = tessarine::identityOf(toLocal(fileName));
         im->setPicture(previewImage(m_source, previewMaxSide), QSize(m_source.width(), m_source.height()));
         // A new sheet starts from the classic rule, in the sheet view too.
         if (m_sheetView)
@@ -464,6 +465,7 @@ tessarine::BreakSettings TForm1::breakSettings(std::string nameTemplate) const
     settings.frameHeight = static_cast<std::uint16_t>(fheight->value());
     settings.firstIndex = static_cast<std::uint16_t>(sindex->value());
     settings.nameTemplate = std::move(nameTemplate);
+    settings.sheetFile = m_sheetFile;
     if (m_sheetView) {
         settings.layout = m_sheetView->layout();
         settings.fileFormat = m_sheetView->frameFileFormat();
@@ -550,8 +552,10 @@ void TForm1::dobreakClick()
                 atlas = tessarine::atlasJson(
                     plan, settings.nameTemplate,
                     {m_sourceName, m_source.width(), m_source.height(), TESSARINE_VERSION});
-                atlasFile.emplace(tessarine::buildNameTemplate(
-                    toLocal(spath->text()), tessarine::atlasNameFor(toLocal(spattern->text())), ""));
+                atlasFile.emplace(
+                    tessarine::buildNameTemplate(toLocal(spath->text()),
+                                                 tessarine::atlasNameFor(toLocal(spattern->text())), ""),
+                    m_sheetFile);
             }
             tessarine::writeFrames(m_source, plan, settings, progress);
             if (atlasFile)

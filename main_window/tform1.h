@@ -113,7 +113,8 @@ class TForm1 : public QWidget {
 
     Dialogs& m_dialogs;
     tessarine::Bitmap m_source;
-    std::string m_sourceName; // the sheet's file name, no folder, for an atlas
+    std::string m_sourceName;                           // the sheet's file name, no folder, for an atlas
+    std::optional<tessarine::FileIdentity> m_sheetFile; // which no frame or atlas may replace
     Anchors* m_anchors;
     Anchors* m_frameAnchors;
     Anchors* m_outputAnchors;

@@ -11,6 +11,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -319,8 +324,16 @@ TEST_F(Cli, RefusalsAndFailuresExitWithOneAndSayWhy)
          "tessarine-break: The file-name pattern has no '#' for the frame number, so every frame would "
          "overwrite the "
          "same file.\n"},
+        // The terminal is told the system's reason too.
         {{"-o", sheet() + "/sub", sheet()},
-         "tessarine-break: Destination directory is not writable!\n\n" + sheet() + "/sub/walk ##.bmp\n"},
+         "tessarine-break: Destination directory is not writable! (Not a directory)\n\n" + sheet() +
+             "/sub/walk ##.bmp\n"},
+        {{"-W", "8", "-o", (dir / "out").string(), "-p", "sub/f#", sheet()},
+         "tessarine-break: Destination directory is not writable! (No such file or directory: " +
+             (dir / "out/sub/").string() + ")\n\n" + (dir / "out/sub/f#.bmp").string() + "\n"},
+        {{"-W", "8", "-o", (dir / "out").string(), "-p", std::string(300, 'n') + "#", sheet()},
+         "tessarine-break: Destination directory is not writable! (File name too long)\n\n" +
+             (dir / "out").string() + "/" + std::string(300, 'n') + "#.bmp\n"},
         {{(dir / "none.bmp").string()},
          "tessarine-break: cannot read \"" + (dir / "none.bmp").string() + "\": No such file or directory\n"},
         {{(dir / "empty.bmp").string()},
@@ -463,6 +476,133 @@ TEST_F(Cli, HelpAndVersionExitWithZero)
     const Result version = runWith({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "tessarine-break " TESSARINE_VERSION "\n");
+}
+
+// What a run may replace: nothing but regular files, links as links, and
+// never its own sheet; each refused before any frame is written.
+TEST_F(Cli, ARunReplacesOnlyRegularFilesAndNeverItsSheet)
+{
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    ASSERT_EQ(::mkfifo((out / "f2.bmp").c_str(), 0644), 0);
+    fs::create_hard_link(sheet(), dir / "w3.bmp");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mknod((out / "d1.bmp").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    }
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {"a FIFO at a frame's name",
+         {"-W", "8", "-o", out.string(), "-p", "f#", sheet()},
+         "Cannot create file \"" + (out / "f2.bmp").string() +
+             "\". It is a FIFO, which a run never replaces."},
+        {"a device at a frame's name",
+         {"-W", "8", "-o", out.string(), "-p", "d#", sheet()},
+         root ? "Cannot create file \"" + (out / "d1.bmp").string() +
+                    "\". It is a device, which a run never replaces."
+              : ""},
+        {"a frame named as the sheet",
+         {"-W", "64", "-p", "walk", sheet()},
+         "The frame \"" + sheet() +
+             "\" would replace the sheet itself; choose another name or folder for it."},
+        {"a frame named as a hard link of the sheet",
+         {"-W", "8", "-p", "w#", sheet()},
+         "The frame \"" + (dir / "w3.bmp").string() +
+             "\" would replace the sheet itself; choose another name or folder for it."},
+        {"an atlas named as the sheet",
+         {"-n", "--atlas", sheet(), sheet()},
+         "The atlas \"" + sheet() +
+             "\" would replace the sheet itself; choose another name or folder for it."},
+        {"an atlas naming a folder",
+         {"-W", "8", "-o", out.string(), "-p", "a#", "--atlas", out.string(), sheet()},
+         "Cannot create file \"" + out.string() + "\". It is a folder, which a run never replaces."},
+        {"an atlas naming a FIFO",
+         {"-W", "8", "-o", out.string(), "-p", "a#", "--atlas", (out / "f2.bmp").string(), sheet()},
+         "Cannot create file \"" + (out / "f2.bmp").string() +
+             "\". It is a FIFO, which a run never replaces."},
+    };
+    const std::set<std::string> before = test::filesIn(out);
+    const Bitmap sheetPixels = readBmp(readFileBytes(sheet()));
+    for (const auto& c : cases) {
+        if (c.message.empty())
+            continue;
+        for (const bool dry : {false, true}) {
+            std::vector<std::string> args = c.args;
+            if (dry)
+                args.insert(args.begin(), "-n");
+            const Result r = runWith(args);
+            EXPECT_EQ(r.status, 1) << c.name;
+            EXPECT_EQ(r.err, "tessarine-break: " + c.message + "\n") << c.name;
+            EXPECT_EQ(r.out, "") << c.name;
+        }
+        EXPECT_EQ(test::filesIn(out), before) << c.name;
+        EXPECT_EQ(test::filesIn(dir.path()), (std::set<std::string>{"out", "walk.bmp", "w3.bmp"})) << c.name;
+    }
+    EXPECT_TRUE(fs::is_fifo(out / "f2.bmp"));
+    EXPECT_EQ(readBmp(readFileBytes(sheet())), sheetPixels);
+}
+
+// A link at a frame's name is replaced as a link: what it points to stays.
+TEST_F(Cli, ALinkAtAFramesNameIsReplacedNotWrittenThrough)
+{
+    std::ofstream(dir / "target.txt") << "keep";
+    fs::create_symlink(dir / "target.txt", dir / "f1.bmp");
+    fs::create_symlink(sheet(), dir / "f2.bmp");
+    const Result r = runWith({"-W", "32", "-p", "f#", sheet()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::is_symlink(dir / "f1.bmp"));
+    EXPECT_FALSE(fs::is_symlink(dir / "f2.bmp"));
+    EXPECT_EQ(readBmp(readFileBytes((dir / "f2.bmp").string())).width(), 32);
+    std::ifstream target(dir / "target.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "keep");
+    EXPECT_EQ(readBmp(readFileBytes(sheet())).width(), 64);
+}
+
+// The temporary files of a run that was killed are removed by the next run
+// into that folder; those of a live process stay.
+TEST_F(Cli, ARunRemovesTheTemporariesOfRunsThatAreGone)
+{
+    pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string stale = ".tessarine-" + std::to_string(gone) + "-0.tmp";
+    const std::string live = ".tessarine-" + std::to_string(::getpid()) + "-0.tmp";
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    for (const std::string& name : {stale, live, std::string(".tessarine-notes.tmp")})
+        std::ofstream(out / name) << "x";
+    ASSERT_EQ(runWith({"-W", "32", "-o", out.string(), "-p", "f#", sheet()}).status, 0);
+    EXPECT_EQ(test::filesIn(out), (std::set<std::string>{live, ".tessarine-notes.tmp", "f1.bmp", "f2.bmp"}));
+}
+
+TEST_F(Cli, TheSummaryNamesTheFolderTheFramesAreIn)
+{
+    fs::create_directory(dir / "out");
+    fs::create_directory(dir / "out/sub");
+    const struct {
+        const char* pattern;
+        std::string folder;
+    } cases[] = {
+        {"f#", (dir / "out").string()},
+        {"../up#", dir.path().string()},
+        {"sub/f#", (dir / "out/sub").string()},
+    };
+    for (const auto& c : cases) {
+        const Result r = runWith({"-W", "32", "-o", (dir / "out").string(), "-p", c.pattern, sheet()});
+        EXPECT_EQ(r.out, "2 frames written to " + c.folder + "\n") << c.pattern;
+    }
+    EXPECT_TRUE(fs::exists(dir / "up2.bmp"));
+}
+
+// One line is one frame, whatever its name holds.
+TEST_F(Cli, TheDryRunEscapesNewlinesTabsAndBackslashesInNames)
+{
+    const Result r = runWith({"-n", "-W", "32", "-o", "o", "-p", "a\nb\tc\\#", sheet()});
+    EXPECT_EQ(r.out, "1\t0\t0\to/a\\nb\\tc\\\\1.bmp\n2\t32\t0\to/a\\nb\\tc\\\\2.bmp\n");
 }
 
 } // namespace

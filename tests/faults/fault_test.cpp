@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -302,6 +303,132 @@ TEST(Faults, RunningOutOfMemoryIsSaidInWords)
     std::ifstream in(dir / "err.txt");
     const std::string err{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(err, std::string("tessarine-break: ") + messages::outOfMemory + "\n");
+}
+
+// tessarine-break started on these arguments, its standard error in a file.
+class BreakProcess {
+  public:
+    BreakProcess(std::vector<std::string> args, const fs::path& errFile)
+    {
+        args.insert(args.begin(), TESSARINE_BREAK_PATH);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        ::posix_spawn_file_actions_destroy(&actions);
+    }
+    ~BreakProcess()
+    {
+        if (m_pid > 0 && !m_waited) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return m_pid; }
+    // The wait status, or -1 where it has not ended within `seconds`.
+    int wait(int seconds)
+    {
+        for (int tick = 0; tick < seconds * 100; ++tick) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_waited = true;
+                return status;
+            }
+            ::usleep(10000);
+        }
+        return -1;
+    }
+
+  private:
+    pid_t m_pid = -1;
+    bool m_waited = false;
+};
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A FIFO named as the sheet is refused at once: nothing waits for a writer.
+TEST(Faults, AFifoGivenAsTheSheetIsRefusedWithoutBlocking)
+{
+    const test::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "s.bmp").c_str(), 0644), 0);
+    BreakProcess run({(dir / "s.bmp").string()}, dir / "err.txt");
+    const int status = run.wait(20);
+    ASSERT_NE(status, -1) << "the run blocked on the FIFO";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(fileText(dir / "err.txt"), "tessarine-break: cannot read \"" + (dir / "s.bmp").string() +
+                                             "\": it is not a regular file\n");
+}
+
+// SIGINT or SIGTERM in the middle of a run that replaces frames ends it
+// with that signal, every frame named whole and no temporary file left.
+TEST(Faults, AnInterruptedRunLeavesNoTemporaryFile)
+{
+    const test::TempDir dir;
+    test::writeBitmapFile(dir / "s.bmp", test::patternedBitmap(256, 256, bgr24));
+    const std::vector<std::string> args = {"-W",
+                                           "1",
+                                           "-H",
+                                           "1",
+                                           "-s",
+                                           "0",
+                                           "-p",
+                                           "f#####",
+                                           "-o",
+                                           (dir / "out").string(),
+                                           (dir / "s.bmp").string()};
+    BreakProcess first(args, dir / "err.txt");
+    ASSERT_EQ(first.wait(120), 0);
+    for (const int signal : {SIGINT, SIGTERM, SIGINT, SIGTERM}) {
+        BreakProcess run(args, dir / "err.txt");
+        // Replacing 65536 frames takes far longer than this.
+        ::usleep(50000);
+        ::kill(run.pid(), signal);
+        const int status = run.wait(120);
+        ASSERT_NE(status, -1);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        std::size_t frames = 0;
+        for (const auto& entry : fs::directory_iterator(dir / "out")) {
+            EXPECT_EQ(entry.path().filename().string().rfind(".tessarine-", 0), std::string::npos)
+                << entry.path();
+            ++frames;
+        }
+        EXPECT_EQ(frames, 65536u);
+        EXPECT_EQ(fs::file_size(dir / "out/f00000.bmp"), fs::file_size(dir / "out/f65535.bmp"));
+    }
+}
+
+// --sync writes the same frames and atlas; durability itself is the
+// system's to keep, so what is seen here is that nothing else changes.
+TEST(Faults, SyncedRunsWriteTheSameFiles)
+{
+    const test::TempDir dir;
+    test::writeBitmapFile(dir / "s.bmp", test::patternedBitmap(64, 16, bgr24));
+    for (const char* out : {"plain", "synced"}) {
+        std::vector<std::string> args = {"-W",
+                                         "16",
+                                         "-o",
+                                         (dir / out).string(),
+                                         "--atlas",
+                                         (dir / out).string() + "/atlas.json",
+                                         (dir / "s.bmp").string()};
+        if (std::string(out) == "synced")
+            args.insert(args.begin(), "--sync");
+        EXPECT_EQ(runCliQuietly(args), 0);
+    }
+    EXPECT_EQ(filesIn(dir / "plain"), filesIn(dir / "synced"));
+    for (const std::string& name : filesIn(dir / "plain"))
+        EXPECT_EQ(fileText(dir / "plain" / name), fileText(dir / "synced" / name)) << name;
 }
 
 } // namespace

@@ -132,7 +132,7 @@ TEST(Atlas, IsWrittenWholeOrNotAtAll)
     test::TempDir dir;
     const std::string path = (dir / "a.json").string();
     {
-        AtlasFile file(path);
+        AtlasFile file(path, std::nullopt);
         EXPECT_FALSE(std::filesystem::exists(path)); // no name before it is complete
         file.write("{}\n");
     }
@@ -142,13 +142,13 @@ TEST(Atlas, IsWrittenWholeOrNotAtAll)
     EXPECT_EQ(text.str(), "{}\n");
     // One never written leaves nothing behind, and a folder that does not exist refuses it at once.
     {
-        AtlasFile abandoned((dir / "b.json").string());
+        AtlasFile abandoned((dir / "b.json").string(), std::nullopt);
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "b.json"));
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
         1);
-    EXPECT_THROW(AtlasFile((dir / "missing" / "c.json").string()), Failure);
+    EXPECT_THROW(AtlasFile((dir / "missing" / "c.json").string(), std::nullopt), Failure);
 }
 
 TEST(Atlas, TheWindowsNameIsThePatternWithoutItsNumber)

@@ -80,7 +80,10 @@ std::string atlasJson(const BreakPlan& plan, const std::string& nameTemplate, co
     FrameNames names(nameTemplate);
     Json frames = Json::object();
     auto& frameList = static_cast<Json::object_t::Container&>(frames.get_ref<Json::object_t&>());
+    // Reserved, since a key that cannot be moved is copied, value and all, as the list grows.
+    frameList.reserve(plan.count);
     std::unordered_set<std::string> keys;
+    keys.reserve(plan.count);
     for (FrameScan scan(plan); !scan.done(); scan.advance()) {
         std::string key = validUtf8(baseName(names.name(scan.number())));
         if (!keys.insert(key).second)
@@ -111,8 +114,8 @@ std::string atlasJson(const BreakPlan& plan, const std::string& nameTemplate, co
                                    {"sourceSize", Json{{"w", plan.frameWidth}, {"h", plan.frameHeight}}},
                                });
     }
-    const Json atlas{
-        {"frames", frames},
+    Json atlas{
+        {"frames", nullptr},
         {"meta", Json{{"app", "tessarine"},
                       {"version", sheet.appVersion},
                       {"image", validUtf8(sheet.imageName)},
@@ -120,6 +123,7 @@ std::string atlasJson(const BreakPlan& plan, const std::string& nameTemplate, co
                       {"size", Json{{"w", sheet.width}, {"h", sheet.height}}},
                       {"scale", "1"}}},
     };
+    atlas["frames"] = std::move(frames);
     return atlas.dump(1) + "\n";
 }
 

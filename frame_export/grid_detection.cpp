@@ -1,6 +1,7 @@
 #include "frame_export/grid_detection.h"
 
 #include "frame_export/cell_contents.h"
+#include "frame_export/content_pieces.h"
 #include "frame_export/grid_axes.h"
 #include "frame_export/grid_profiles.h"
 #include "frame_export/sheet_keys.h"
@@ -26,56 +27,39 @@ constexpr std::size_t maxGuesses = 4;
 // Whether the content is one sprite: at least a fiftieth of the picture is
 // background, at most a quarter of the sheet's edge is content, and one
 // connected piece holds nine tenths of the content (the rest stray pixels or
-// small parts, such as a shadow).
+// small parts, such as a shadow). Pieces are the sprites' own, labelled a
+// row at a time, so nothing as large as the sheet is held.
 bool isOneSprite(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty)
 {
-    const std::size_t width = std::size_t(sheet.width()), height = std::size_t(sheet.height());
-    std::vector<std::uint8_t> mask(width * height, 0);
-    std::vector<SheetKeys::Key> row(width);
-    std::uint64_t content = 0;
-    for (std::size_t y = 0; y < height; ++y) {
-        keys.read(std::int32_t(y), row.data());
-        for (std::size_t x = 0; x < width; ++x) {
-            mask[y * width + x] = empty(row[x]) ? 0 : 1;
-            content += mask[y * width + x];
-        }
-    }
-    if (content * 50 > std::uint64_t(width) * height * 49)
-        return false;
-    // A sprite meets the sheet's edge here and there (its feet, a tip); a
-    // block of tiles lines it.
-    std::uint64_t border = 0, atBorder = 0;
-    for (std::size_t y = 0; y < height; ++y)
-        for (std::size_t x = 0; x < width; ++x)
-            if (y == 0 || y + 1 == height || x == 0 || x + 1 == width) {
-                ++border;
-                atBorder += mask[y * width + x];
+    const std::int32_t width = sheet.width(), height = sheet.height();
+    std::vector<SheetKeys::Key> row(static_cast<std::size_t>(width));
+    std::uint64_t content = 0, atBorder = 0;
+    const std::optional<std::vector<Piece>> pieces =
+        labelPieces(width, height, [&](std::int32_t y, std::uint8_t* marks) {
+            keys.read(y, row.data());
+            std::uint64_t inRow = 0;
+            for (std::int32_t x = 0; x < width; ++x) {
+                marks[x] = empty(row[std::size_t(x)]) ? 0 : 1;
+                inRow += marks[x];
             }
+            content += inRow;
+            // A sprite meets the sheet's edge here and there (its feet, a
+            // tip); a block of tiles lines it.
+            atBorder += y == 0 || y + 1 == height ? inRow : std::uint64_t(marks[0]) + marks[width - 1];
+        });
+    // A million separate pieces are no one sprite.
+    if (!pieces)
+        return false;
+    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+    if (content * 50 > pixels * 49)
+        return false;
+    const std::uint64_t border =
+        height == 1 || width == 1 ? pixels : 2 * std::uint64_t(width) + 2 * std::uint64_t(height) - 4;
     if (atBorder * 4 > border)
         return false;
     std::uint64_t largest = 0;
-    std::vector<std::size_t> stack;
-    for (std::size_t start = 0; start < mask.size(); ++start) {
-        if (mask[start] != 1)
-            continue;
-        std::uint64_t size = 0;
-        stack.assign(1, start);
-        mask[start] = 2;
-        while (!stack.empty()) {
-            const std::size_t at = stack.back();
-            stack.pop_back();
-            ++size;
-            const std::size_t x = at % width, y = at / width;
-            const std::size_t neighbours[4] = {x > 0 ? at - 1 : at, x + 1 < width ? at + 1 : at,
-                                               y > 0 ? at - width : at, y + 1 < height ? at + width : at};
-            for (std::size_t next : neighbours)
-                if (mask[next] == 1) {
-                    mask[next] = 2;
-                    stack.push_back(next);
-                }
-        }
-        largest = std::max(largest, size);
-    }
+    for (const Piece& piece : *pieces)
+        largest = std::max(largest, piece.pixels);
     return largest * 10 >= content * 9;
 }
 

@@ -33,6 +33,12 @@ inline std::string cellsNotInLayout(std::int64_t first, std::int64_t last, std::
                                             : "Cells " + std::to_string(first) + "-" + std::to_string(last);
     return which + " to leave out: this layout has " + std::to_string(cells) + " cells, numbered from 1.";
 }
+inline std::string tooManySprites(std::size_t pieces)
+{
+    return "Too many sprites: this sheet holds more than " + std::to_string(pieces) +
+           " separate pieces on its background, and one run can cut at most 65536 sprites. Is the "
+           "background the right colour?";
+}
 inline constexpr const char* sameNameInAtlas = "Two frames would have the same name in the atlas.";
 
 inline std::string spriteDoesNotFit(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,

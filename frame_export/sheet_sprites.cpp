@@ -1,5 +1,6 @@
 #include "frame_export/sheet_sprites.h"
 
+#include "frame_export/content_pieces.h"
 #include "frame_export/empty_cells.h"
 #include "frame_export/messages.h"
 #include "frame_export/sheet_keys.h"
@@ -11,79 +12,6 @@
 
 namespace tessarine {
 namespace {
-
-// A box as its edges, the far ones exclusive.
-struct Edges {
-    std::int64_t left, top, right, bottom;
-    void take(const Edges& other)
-    {
-        left = std::min(left, other.left);
-        top = std::min(top, other.top);
-        right = std::max(right, other.right);
-        bottom = std::max(bottom, other.bottom);
-    }
-};
-
-// Sets of labels joined as pieces meet, each set's box kept at its root.
-class Pieces {
-  public:
-    std::uint32_t add(const Edges& edges)
-    {
-        m_parent.push_back(std::uint32_t(m_parent.size()));
-        m_edges.push_back(edges);
-        return m_parent.back();
-    }
-    std::uint32_t root(std::uint32_t label)
-    {
-        while (m_parent[label] != label) {
-            m_parent[label] = m_parent[m_parent[label]];
-            label = m_parent[label];
-        }
-        return label;
-    }
-    // Joins two sets; returns the root of the joined one.
-    std::uint32_t join(std::uint32_t a, std::uint32_t b)
-    {
-        a = root(a);
-        b = root(b);
-        if (a == b)
-            return a;
-        if (a > b)
-            std::swap(a, b);
-        m_parent[b] = a;
-        m_edges[a].take(m_edges[b]);
-        return a;
-    }
-    Edges& edges(std::uint32_t rootLabel) { return m_edges[rootLabel]; }
-    std::size_t size() const { return m_parent.size(); }
-    // The boxes of the sets, one per root.
-    std::vector<Edges> boxes()
-    {
-        std::vector<Edges> out;
-        for (std::uint32_t label = 0; label < m_parent.size(); ++label)
-            if (root(label) == label)
-                out.push_back(m_edges[label]);
-        return out;
-    }
-
-  private:
-    std::vector<std::uint32_t> m_parent;
-    std::vector<Edges> m_edges;
-};
-
-// Eight pixels' content marks at once.
-std::uint64_t word(const std::uint8_t* marks)
-{
-    std::uint64_t value;
-    std::memcpy(&value, marks, sizeof value);
-    return value;
-}
-constexpr std::uint64_t allContent = 0x0101010101010101;
-
-struct Run {
-    std::int32_t from, to; // [from, to)
-    std::uint32_t label;
-};
 
 // What counts as background, and the value frames are filled with around
 // their boxes.
@@ -104,35 +32,77 @@ Background backgroundOf(const Bitmap& sheet, const SpriteSettings& settings)
     return {EmptyCellTest::colourOf(sheet, edge.x, edge.y), false};
 }
 
-// Joins boxes that lie at most `merge` pixels apart across and down, until
-// no two do: boxes are swept left to right, each against those whose right
-// edge is near enough.
-std::vector<Edges> mergeBoxes(std::vector<Edges> boxes, std::int64_t merge)
+// Whether two boxes lie at most `merge` pixels apart across and down.
+bool near(const Edges& a, const Edges& b, std::int64_t merge)
 {
+    return std::max(a.left, b.left) - std::min(a.right, b.right) <= merge &&
+           std::max(a.top, b.top) - std::min(a.bottom, b.bottom) <= merge;
+}
+
+// Joins boxes that lie at most `merge` pixels apart across and down, until
+// no two do. Each round puts the boxes in square buckets of the sheet and
+// compares a box only with those in the buckets near it, so that a round is
+// linear in the boxes and the area they cover, however they are arranged.
+std::vector<Edges> mergeBoxes(std::vector<Edges> boxes, std::int64_t merge, std::int32_t width,
+                              std::int32_t height)
+{
+    const std::int64_t side = std::max<std::int64_t>(32, merge + 1);
+    const std::int64_t across = (width + side - 1) / side, down = (height + side - 1) / side;
+    const auto bucketsOf = [&](std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+                               auto visit) {
+        const std::int64_t x0 = std::clamp<std::int64_t>(left / side, 0, across - 1);
+        const std::int64_t x1 = std::clamp<std::int64_t>(right / side, 0, across - 1);
+        const std::int64_t y0 = std::clamp<std::int64_t>(top / side, 0, down - 1);
+        const std::int64_t y1 = std::clamp<std::int64_t>(bottom / side, 0, down - 1);
+        for (std::int64_t by = y0; by <= y1; ++by)
+            for (std::int64_t bx = x0; bx <= x1; ++bx)
+                visit(std::size_t(by * across + bx));
+    };
     for (bool joined = true; joined && boxes.size() > 1;) {
         joined = false;
-        std::sort(boxes.begin(), boxes.end(), [](const Edges& a, const Edges& b) {
-            return std::tie(a.left, a.top) < std::tie(b.left, b.top);
-        });
-        Pieces sets;
-        for (const Edges& box : boxes)
-            sets.add(box);
-        std::vector<std::uint32_t> active;
+        // Each box in the buckets its pixels lie in, as one array by bucket.
+        std::vector<std::uint32_t> start(std::size_t(across * down) + 1, 0);
+        for (const Edges& b : boxes)
+            bucketsOf(b.left, b.top, b.right - 1, b.bottom - 1, [&](std::size_t k) { ++start[k + 1]; });
+        for (std::size_t k = 1; k < start.size(); ++k)
+            start[k] += start[k - 1];
+        std::vector<std::uint32_t> members(start.back());
+        std::vector<std::uint32_t> filled(start.begin(), start.end() - 1);
         for (std::uint32_t i = 0; i < boxes.size(); ++i) {
-            const Edges& box = boxes[i];
-            std::erase_if(active, [&](std::uint32_t a) { return box.left - boxes[a].right > merge; });
-            for (const std::uint32_t a : active) {
-                const std::int64_t apartDown =
-                    std::max(box.top, boxes[a].top) - std::min(box.bottom, boxes[a].bottom);
-                if (apartDown <= merge && sets.root(a) != sets.root(i)) {
-                    sets.join(a, i);
-                    joined = true;
+            const Edges& b = boxes[i];
+            bucketsOf(b.left, b.top, b.right - 1, b.bottom - 1,
+                      [&](std::size_t k) { members[filled[k]++] = i; });
+        }
+        UnionFind sets(boxes.size());
+        std::vector<std::uint32_t> seenBy(boxes.size(), UINT32_MAX);
+        for (std::uint32_t i = 0; i < boxes.size(); ++i) {
+            const Edges& b = boxes[i];
+            bucketsOf(b.left - merge - 1, b.top - merge - 1, b.right + merge, b.bottom + merge,
+                      [&](std::size_t k) {
+                          for (std::uint32_t at = start[k]; at < start[k + 1]; ++at) {
+                              const std::uint32_t j = members[at];
+                              if (j >= i || seenBy[j] == i)
+                                  continue;
+                              seenBy[j] = i;
+                              if (near(b, boxes[j], merge) && sets.join(i, j))
+                                  joined = true;
+                          }
+                      });
+        }
+        if (joined) {
+            std::vector<Edges> merged;
+            std::vector<std::int64_t> at(boxes.size(), -1);
+            for (std::uint32_t i = 0; i < boxes.size(); ++i) {
+                const std::uint32_t root = sets.root(i);
+                if (at[root] < 0) {
+                    at[root] = std::int64_t(merged.size());
+                    merged.push_back(boxes[i]);
+                } else {
+                    merged[std::size_t(at[root])].take(boxes[i]);
                 }
             }
-            active.push_back(i);
+            boxes = std::move(merged);
         }
-        if (joined)
-            boxes = sets.boxes();
     }
     return boxes;
 }
@@ -174,47 +144,21 @@ FoundSprites findSprites(const Bitmap& sheet, const SpriteSettings& settings)
         return found;
     const Background background = backgroundOf(sheet, settings);
     const std::int32_t width = sheet.width(), height = sheet.height();
-    std::vector<std::uint8_t> content(std::size_t(width) + 1, 0); // a background pixel after the last
-    std::vector<Run> above, here;
-    Pieces pieces;
     std::optional<std::pair<std::int32_t, std::int32_t>> firstBackground;
-    for (std::int32_t y = 0; y < height; ++y) {
-        background.test.markContent(y, content.data());
-        here.clear();
-        std::size_t touching = 0; // the first run above that may touch the next run here
-        const std::uint8_t* c = content.data();
-        for (std::int32_t x = 0; x < width;) {
-            if (c[x] == 0) {
-                if (!firstBackground)
-                    firstBackground.emplace(x, y);
-                // Background eight pixels at a time.
-                while (x + 8 <= width && word(c + x) == 0)
-                    x += 8;
-                while (x < width && c[x] == 0)
-                    ++x;
-                continue;
-            }
-            const std::int32_t from = x;
-            while (x + 8 <= width && word(c + x) == allContent)
-                x += 8;
-            while (c[x] != 0)
-                ++x;
-            // Runs above that share an edge or a corner with [from, x).
-            std::optional<std::uint32_t> label;
-            while (touching < above.size() && above[touching].to < from)
-                ++touching;
-            for (std::size_t a = touching; a < above.size() && above[a].from <= x; ++a)
-                label = label ? pieces.join(*label, above[a].label) : pieces.root(above[a].label);
-            const Edges edges{from, y, x, std::int64_t(y) + 1};
-            if (label)
-                pieces.edges(pieces.root(*label)).take(edges);
-            else
-                label = pieces.add(edges);
-            here.push_back({from, x, *label});
-        }
-        std::swap(above, here);
-    }
-    std::vector<Edges> boxes = mergeBoxes(pieces.boxes(), settings.merge);
+    const std::optional<std::vector<Piece>> pieces =
+        labelPieces(width, height, [&](std::int32_t y, std::uint8_t* marks) {
+            background.test.markContent(y, marks);
+            if (!firstBackground)
+                if (const void* at = std::memchr(marks, 0, std::size_t(width)))
+                    firstBackground.emplace(std::int32_t(static_cast<const std::uint8_t*>(at) - marks), y);
+        });
+    if (!pieces)
+        throw Refusal(messages::tooManySprites(maxPieces));
+    std::vector<Edges> boxes;
+    boxes.reserve(pieces->size());
+    for (const Piece& piece : *pieces)
+        boxes.push_back(piece.box);
+    boxes = mergeBoxes(std::move(boxes), settings.merge, width, height);
     readingOrder(boxes, settings.order);
     for (const Edges& b : boxes)
         found.boxes.push_back({b.left, b.top, b.right - b.left, b.bottom - b.top});

@@ -285,6 +285,23 @@ TEST(Faults, TheLargestSheetTheReaderTakesCompletesWithinMemory)
     EXPECT_EQ(last.pixel(0, 255), std::uint32_t(255));
 }
 
+// Finding the grid of the largest sheet, one sprite on its background, takes
+// little beside the sheet: nothing the size of the sheet is held for its pieces.
+TEST(Faults, FindingTheGridOfTheLargestSheetTakesLittleBesideIt)
+{
+    SKIP_WHEN_SANITIZED();
+    const test::TempDir dir;
+    {
+        Bitmap sheet(16384, 16384, PixelFormat::indexed(8), {{255, 255, 255}, {0, 0, 0}});
+        for (std::int32_t y = 2000; y < 14000; ++y)
+            std::memset(sheet.row(y) + 3000, 1, 9000);
+        test::writeBitmapFile(dir / "one.bmp", sheet);
+    }
+    const std::int64_t peak = peakMemoryOfRun({"--detect", (dir / "one.bmp").string()});
+    ASSERT_GT(peak, 0);
+    EXPECT_LT(peak, std::int64_t(fs::file_size(dir / "one.bmp")) + headroom);
+}
+
 // Running out of memory is a failure with a reason, not "std::bad_alloc".
 TEST(Faults, RunningOutOfMemoryIsSaidInWords)
 {

@@ -1,5 +1,6 @@
 #include "frame_export/break_bitmap.h"
 #include "frame_export/break_plan.h"
+#include "frame_export/content_pieces.h"
 #include "frame_export/frame_scan.h"
 #include "frame_export/messages.h"
 #include "frame_export/sheet_sprites.h"
@@ -176,6 +177,49 @@ TEST(Sprites, PiecesWithinTheMergeDistanceAreOneSprite)
     const std::vector<SpriteBox> merged = findSprites(sheet, settings).boxes;
     ASSERT_EQ(merged.size(), 4u);
     EXPECT_EQ(merged[2], (SpriteBox{40, 3, 9, 10}));
+}
+
+// Merging compares boxes by their buckets of the sheet: boxes far apart in
+// a tall sheet, larger than a bucket, or joined only once another pair has
+// merged, are found as a full comparison finds them.
+TEST(Sprites, MergingFindsEveryPairWithinTheDistanceWhereverTheyLie)
+{
+    Bitmap sheet(300, 400, PixelFormat::indexed(8), {{255, 255, 255}, {0, 0, 0}});
+    const auto block = [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+        for (std::int32_t v = y; v < y + h; ++v)
+            for (std::int32_t u = x; u < x + w; ++u)
+                sheet.setPixel(u, v, 1);
+    };
+    block(10, 10, 100, 100); // A: larger than a bucket
+    block(150, 40, 5, 5);    // B: 40 px right of A
+    block(10, 300, 5, 5);    // C: 190 px below A
+    block(20, 316, 5, 5);    // D: 11 px below C, 5 across
+    block(250, 200, 30, 30); // E: 95 px right of B, and 90 below it; A, B and E then reach C and D
+    const struct {
+        std::int64_t merge;
+        std::size_t sprites;
+    } cases[] = {{0, 5}, {10, 5}, {11, 4}, {40, 3}, {94, 3}, {95, 1}};
+    for (const auto& c : cases) {
+        SpriteSettings settings;
+        settings.merge = c.merge;
+        EXPECT_EQ(findSprites(sheet, settings).boxes.size(), c.sprites) << "merge " << c.merge;
+    }
+}
+
+// Specks everywhere stop the labelling early, with the limit named, instead
+// of labelling every one of them first.
+TEST(Sprites, MoreSeparatePiecesThanAnySheetOfSpritesHoldsAreRefused)
+{
+    Bitmap sheet(2051, 2049, PixelFormat::indexed(8), {{255, 255, 255}, {0, 0, 0}});
+    for (std::int32_t y = 1; y < sheet.height(); y += 2)
+        for (std::int32_t x = 1; x < sheet.width(); x += 2)
+            sheet.setPixel(x, y, 1);
+    try {
+        findSprites(sheet, SpriteSettings{});
+        FAIL() << "the specks were taken as sprites";
+    } catch (const Refusal& e) {
+        EXPECT_EQ(e.what(), messages::tooManySprites(maxPieces));
+    }
 }
 
 TEST(Sprites, ANamedBackgroundAndTheOrderByColumns)

@@ -34,6 +34,11 @@ std::string framesFolder(const std::string& nameTemplate, const std::string& des
     return frames == normal(destination.empty() ? "./" : destination + "/") ? destination : frames.string();
 }
 
+std::string cancelled(std::int64_t count, const std::string& folder)
+{
+    return "Cancelled: " + framesWritten(count, folder);
+}
+
 std::string interrupted(std::int64_t framesWritten)
 {
     return "Interrupted: " + counted(framesWritten, "frame", "frames") + " written before it.";

@@ -34,6 +34,7 @@ void Preview::mouseDoubleClickEvent(QMouseEvent* event)
 void Preview::setPicture(const QImage& image, QSize pictureSize)
 {
     m_image = image;
+    m_shown = QImage();
     m_pictureSize = pictureSize;
     update();
 }
@@ -99,9 +100,13 @@ void Preview::paintEvent(QPaintEvent*)
     if (m_image.isNull())
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF picture = pictureRect();
-    painter.drawImage(picture, m_image);
+    // Shrunk by averaging its pixels, a large sheet shows no aliasing, which
+    // a painter's sampling of a few of them leaves.
+    const QSize size = picture.size().toSize();
+    if (size != m_image.size() && m_shown.size() != size)
+        m_shown = m_image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage(picture.topLeft(), size == m_image.size() ? m_image : m_shown);
     if (!m_overlay)
         return;
 

@@ -49,6 +49,7 @@ class Preview : public QWidget {
     QFont numberFont() const;
 
     QImage m_image;
+    QImage m_shown; // m_image scaled to the size it is drawn at, smoothly
     QSize m_pictureSize;
     std::optional<PlannedCut> m_overlay;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -35,7 +36,7 @@ bool isUserInput(QEvent::Type type)
 
 } // namespace
 
-RunLock::RunLock(QList<QWidget*> windows)
+RunLock::RunLock(QList<QWidget*> windows, std::function<void()> cancel) : m_cancel(std::move(cancel))
 {
     for (QWidget* window : windows)
         if (window)
@@ -67,6 +68,9 @@ bool RunLock::isLocked(QObject* receiver) const
 bool RunLock::eventFilter(QObject* receiver, QEvent* event)
 {
     if (isUserInput(event->type()) && isLocked(receiver)) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            m_cancel)
+            m_cancel();
         event->accept();
         return true;
     }

@@ -74,6 +74,8 @@ double SheetCanvas::scale() const
 
 QString SheetCanvas::zoomText() const
 {
+    if (!m_sheet || m_sheet->isEmpty())
+        return {}; // nothing is shown, at no scale
     if (m_zoom == 0)
         return QStringLiteral("Fit (%1 %)").arg(int(std::lround(100 * fitScale())));
     return m_zoom < 0    ? QStringLiteral("1:%1").arg(-m_zoom)

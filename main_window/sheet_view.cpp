@@ -58,7 +58,6 @@ SheetView::SheetView(QWidget* owner, Guard guard) : QWidget(owner, Qt::Window), 
     left->addLayout(createZoom());
     status = new QLabel(this);
     status->setWordWrap(true);
-    status->setAccessibleName(QStringLiteral("Status"));
     left->addWidget(status);
     left->addWidget(canvas, 1);
     auto* bar = new QHBoxLayout;
@@ -71,6 +70,8 @@ SheetView::SheetView(QWidget* owner, Guard guard) : QWidget(owner, Qt::Window), 
     scroller->setWidget(createPanel());
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus); // its inputs are the Tab stops, not the area
+    m_panelScroller = scroller;
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setFixedWidth(panelWidth + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     row->addWidget(scroller);
@@ -131,7 +132,10 @@ QLayout* SheetView::createZoom()
     zoomLevel->setAccessibleName(QStringLiteral("Zoom"));
     zoom->addWidget(zoomLevel);
     zoom->addStretch(1);
-    connect(canvas, &SheetCanvas::zoomChanged, zoomLevel, &QLabel::setText);
+    connect(canvas, &SheetCanvas::zoomChanged, zoomLevel, [this](const QString& text) {
+        zoomLevel->setText(text);
+        zoomLevel->setAccessibleName(text.isEmpty() ? QString() : QStringLiteral("Zoom ") + text);
+    });
     connect(zoomFit, &QPushButton::clicked, canvas, [this] { canvas->setZoom(0); });
     connect(zoomOne, &QPushButton::clicked, canvas, [this] { canvas->setZoom(1); });
     connect(zoomIn, &QPushButton::clicked, canvas, &SheetCanvas::zoomIn);
@@ -159,7 +163,6 @@ QWidget* SheetView::createAnimation()
     rateLabel->setBuddy(framesPerSecond);
     rateLabel->setWordWrap(true); // narrow enough for the view beside the main window on a small screen
     animationFrame = new QLabel(animation);
-    animationFrame->setAccessibleName(QStringLiteral("Frame shown"));
     controls->addWidget(play);
     controls->addWidget(rateLabel);
     controls->addWidget(framesPerSecond);
@@ -191,6 +194,7 @@ void SheetView::showAnimationFrame()
         m_animationImage = QImage();
         animationPicture->clear();
         animationFrame->clear();
+        animationFrame->setAccessibleName(QString());
         return;
     }
     if (m_animationIndex >= m_cut->plan.count)
@@ -211,6 +215,7 @@ void SheetView::showAnimationFrame()
     animationPicture->setPixmap(QPixmap::fromImage(shown));
     animationFrame->setText(
         QStringLiteral("Frame %1").arg(QString::fromStdString(m_cut->names.number(scan.number()))));
+    animationFrame->setAccessibleName(QStringLiteral("Animation, ") + animationFrame->text());
 }
 
 QWidget* SheetView::createPanel()
@@ -331,6 +336,7 @@ QWidget* SheetView::createPanel()
     connect(spritesMode, &QRadioButton::toggled, this, changed);
     // The format changes the frames' names and pixels, not the layout's fields.
     connect(frameFormat, &QComboBox::currentIndexChanged, this, guarded([this] { emit layoutChanged(); }));
+    connect(writeAtlas, &QCheckBox::toggled, this, [this] { showStatus(); });
     connect(openSheet, &QPushButton::clicked, this, [this] { emit openSheetRequested(); });
     connect(pickColour, &QPushButton::clicked, this, [this] { m_picking = true; });
     connect(detect, &QPushButton::clicked, this, guarded([this] { detectGrid(); }));
@@ -558,7 +564,7 @@ void SheetView::detectGrid()
     // that opening another sheet meanwhile changes nothing under the search.
     auto sheet = std::make_shared<const tessarine::Bitmap>(*m_sheet);
     const std::uint64_t generation = m_sheetGeneration;
-    status->setText(QStringLiteral("Finding the grid…"));
+    setStatus(QStringLiteral("Finding the grid…"));
     detect->setEnabled(false);
     m_finding.disconnect(this);
     connect(&m_finding, &QFutureWatcher<std::vector<tessarine::FoundGrid>>::finished, this,
@@ -569,7 +575,7 @@ void SheetView::detectGrid()
                         return; // another sheet came meanwhile
                     m_guesses = m_finding.result();
                     if (m_guesses.empty()) {
-                        status->setText(QString::fromLatin1(tessarine::messages::noGridFound));
+                        setStatus(QString::fromLatin1(tessarine::messages::noGridFound));
                         return;
                     }
                     showGuess(0);
@@ -595,6 +601,8 @@ void SheetView::showGuess(std::size_t guess)
                          : QString();
     emit frameSizeEdited(int(found.frameWidth), int(found.frameHeight));
     applyFields();
+    // Where the panel scrolls, its top (the sheet and the mode) stays in sight.
+    m_panelScroller->ensureWidgetVisible(openSheet);
 }
 
 void SheetView::showSheet(const tessarine::Bitmap& sheet)
@@ -604,6 +612,7 @@ void SheetView::showSheet(const tessarine::Bitmap& sheet)
     forgetGuesses();
     canvas->setSheet(&sheet);
     canvas->setZoom(0);
+    status->setToolTip(QString()); // what was hovered on the last sheet
     pickColour->setText(QStringLiteral("Pick empty colour"));
     resetFields();
 }
@@ -625,7 +634,38 @@ void SheetView::showCut(std::optional<PlannedCut> cut, const QString& text)
     if (cut && cut->plan.sprites)
         setFrameSize(cut->plan.frameWidth, cut->plan.frameHeight);
     canvas->setCut(std::move(cut));
-    status->setText(m_guessCaption.isEmpty() ? text : m_guessCaption + QStringLiteral(": ") + text);
+    m_cutStatus = m_guessCaption.isEmpty() ? text : m_guessCaption + QStringLiteral(": ") + text;
+    showStatus();
+}
+
+void SheetView::showRunResult(const QString& text)
+{
+    setStatus(text);
+}
+
+void SheetView::setStatus(const QString& text)
+{
+    // Named by what it says, for a screen reader.
+    status->setText(text);
+    status->setAccessibleName(text);
+}
+
+void SheetView::showStatus()
+{
+    // Choices kept from an earlier sheet are said, so that none takes effect unseen.
+    const QString kept = keptChoices();
+    setStatus(kept.isEmpty() ? m_cutStatus : m_cutStatus + QStringLiteral("\n") + kept);
+}
+
+QString SheetView::keptChoices() const
+{
+    QStringList kept;
+    if (frameFormat->currentIndex() != 0)
+        kept.append(frameFileFormat() == tessarine::FrameFileFormat::png ? QStringLiteral("PNG frames")
+                                                                         : QStringLiteral("BMP frames"));
+    if (writesAtlas())
+        kept.append(QStringLiteral("atlas on"));
+    return kept.join(QStringLiteral(", "));
 }
 
 void SheetView::forgetGuesses()
@@ -643,11 +683,11 @@ void SheetView::placeBeside(QWidget* main)
     const QRect room = screen->availableGeometry();
     QRect beside = main->frameGeometry();
     const int right = room.right() - beside.right(), left = beside.left() - room.left();
-    const int height = std::min(preferredHeight, room.height());
+    const int height = std::min(largestHeight, room.height());
     int width = 0;
     int x = 0;
     if (right < minimumSideWidth && left >= minimumSideWidth) {
-        width = std::min(preferredWidth, left);
+        width = std::min(largestWidth, left);
         x = beside.left() - width;
     } else {
         if (right < minimumSideWidth) {
@@ -655,7 +695,7 @@ void SheetView::placeBeside(QWidget* main)
             main->move(room.left() + (main->x() - beside.left()), main->y());
             beside = main->frameGeometry();
         }
-        width = std::min(preferredWidth, room.right() - beside.right());
+        width = std::min(largestWidth, room.right() - beside.right());
         x = beside.right() + 1;
     }
     const int y = std::clamp(beside.top(), room.top(), room.bottom() + 1 - height);

@@ -27,6 +27,7 @@ class QLabel;
 class QLayout;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 
 // The sheet view: a window of its own, owned by the main window, that shows
@@ -48,6 +49,8 @@ class SheetView : public QWidget {
     void showSheet(const tessarine::Bitmap& sheet);
     // The main window's frame size, shown without a signal back.
     void setFrameSize(int width, int height);
+    // How the last run ended, in the status line ("12 frames written to frames").
+    void showRunResult(const QString& text);
     // The cut to draw, or none where a run would be refused, and the status line.
     void showCut(std::optional<PlannedCut> cut, const QString& status);
     // The layout of the fields, or none for the classic rule (and in the
@@ -66,12 +69,16 @@ class SheetView : public QWidget {
     // goes: it is how a collapsed main window opens again.
     void setOpenEnabled(bool enabled);
     // Places the view beside `main`, never over it and wholly on the screen:
-    // to its right or its left, sized to the room there, or, where neither
-    // side has room, with `main` moved to the screen's left edge.
+    // to its right or its left, sized to the room there (its whole height, so
+    // that the panel need not scroll), or, where neither side has room, with
+    // `main` moved to the screen's left edge.
     void placeBeside(QWidget* main);
 
     static constexpr int preferredWidth = 900;
     static constexpr int preferredHeight = 640;
+    // The most of the room beside the main window that the view takes.
+    static constexpr int largestWidth = 1600;
+    static constexpr int largestHeight = 1200;
     static constexpr int minimumSideWidth = 600;
     static constexpr int panelWidth = 264;
 
@@ -152,6 +159,12 @@ class SheetView : public QWidget {
     void enableFields();
     void resetFields();
     void showGuess(std::size_t guess);
+    void setStatus(const QString& text);
+    // The cut's status line, with the choices kept.
+    void showStatus();
+    // The frame format and atlas where they are not the defaults ("PNG
+    // frames, atlas on"), since they stay from sheet to sheet.
+    QString keptChoices() const;
     void forgetGuesses();
     void colourPicked(QPoint sheetPixel);
     // The first cell drawn by Shift + drag: the offset and the frame size.
@@ -161,6 +174,7 @@ class SheetView : public QWidget {
     void detectGrid();
 
     Guard m_guard;
+    QScrollArea* m_panelScroller = nullptr;
     const tessarine::Bitmap* m_sheet = nullptr;
     std::optional<tessarine::SheetLayout> m_layout;
     std::optional<tessarine::SpriteSettings> m_sprites;
@@ -174,6 +188,7 @@ class SheetView : public QWidget {
     std::vector<tessarine::FoundGrid> m_guesses;
     std::size_t m_guess = 0;
     QString m_guessCaption;
+    QString m_cutStatus; // what the status line says of the cut
     QFutureWatcher<std::vector<tessarine::FoundGrid>> m_finding;
     bool m_filling = false;          // fields being set by the program, not the user
     std::optional<PlannedCut> m_cut; // the cut shown: the animation plays it, Ctrl + click finds its cells

@@ -9,6 +9,7 @@
 #include "graphics/picture.h"
 #include "main_window/accessible_window.h"
 #include "main_window/anchors.h"
+#include "main_window/background_run.h"
 #include "main_window/caption_label.h"
 #include "main_window/dropped_file.h"
 #include "main_window/hint_style.h"
@@ -23,6 +24,7 @@
 #include "main_window/window_progress.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -34,6 +36,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 
 namespace {
 
@@ -117,7 +120,8 @@ void TForm1::createControls()
     m_anchors->add(appcaption, leftTop);
 
     im = place(new Preview(this), 7, 49, 250, 67);
-    im->setToolTip(QStringLiteral("Double-click to see the whole sheet large and set its layout"));
+    im->setToolTip(
+        QStringLiteral("Double-click (or Ctrl+L) to see the whole sheet large and set its layout"));
     connect(im, &Preview::doubleClicked, this, &TForm1::openSheetView);
     // The keys open (or raise) the view also before any sheet is open.
     auto* viewKeys = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
@@ -357,6 +361,7 @@ void TForm1::openSource(const QString& fileName, tessarine::Bitmap (*load)(const
         m_source = std::move(loaded);
         m_sourceName = toLocal(QFileInfo(fileName).fileName());
         m_sheetFile = tessarine::identityOf(toLocal(fileName));
+        m_cellSize.reset();
         im->setPicture(previewImage(m_source, previewMaxSide), QSize(m_source.width(), m_source.height()));
         // A new sheet starts from the classic rule, in the sheet view too.
         if (m_sheetView)
@@ -391,8 +396,19 @@ void TForm1::spathdClick()
     });
 }
 
+void TForm1::showFrameSize(int width, int height)
+{
+    m_showingFrameSize = true;
+    fwidth->setValue(width);
+    fheight->setValue(height);
+    m_showingFrameSize = false;
+}
+
 void TForm1::FrameDimChanged()
 {
+    // The size a layout derives, shown in the boxes, changes nothing.
+    if (m_showingFrameSize)
+        return;
     guarded([&] {
         if (m_sheetView)
             m_sheetView->setFrameSize(fwidth->value(), fheight->value());
@@ -425,7 +441,11 @@ void TForm1::showSheetView(bool withoutSheet)
             m_sheetView = new SheetView(this, [this](const std::function<void()>& body) { guarded(body); });
             connect(m_sheetView, &SheetView::layoutChanged, this, [this] {
                 guarded([this] {
-                    // Back from sprites, the view's frame size is the main window's again.
+                    // Back from sprites, the cells' frame size is the boxes' again, and the view's.
+                    if (!m_sheetView->sprites() && m_cellSize) {
+                        showFrameSize(m_cellSize->width(), m_cellSize->height());
+                        m_cellSize.reset();
+                    }
                     m_sheetView->setFrameSize(fwidth->value(), fheight->value());
                     updateOverlay();
                     if (!m_sheetView->layout() && !m_sheetView->sprites())
@@ -488,8 +508,17 @@ void TForm1::updateOverlay()
     }
     const tessarine::BreakSettings settings = breakSettings(
         tessarine::buildNameTemplate(toLocal(spath->text()), toLocal(spattern->text()), frameExtension()));
+    // Sprites and a grid give the frame size: the boxes show it, and take no typing.
+    const bool derived = settings.sprites || (settings.layout && settings.layout->grid);
+    for (SpinEdit* box : {fwidth, fheight})
+        box->setReadOnly(derived);
     try {
         const tessarine::BreakPlan plan = tessarine::planBreak(m_source, settings);
+        if (settings.sprites) {
+            if (!m_cellSize)
+                m_cellSize = QSize(fwidth->value(), fheight->value());
+            showFrameSize(plan.frameWidth, plan.frameHeight);
+        }
         im->setOverlay(PlannedCut{plan, tessarine::FrameNames(settings.nameTemplate)});
         // A layout's count, from the same plan; settings a run would refuse
         // leave the caption as it was.
@@ -524,8 +553,12 @@ void TForm1::dropEvent(QDropEvent* event)
 void TForm1::dobreakClick()
 {
     guarded([&] {
-        const tessarine::BreakSettings settings = breakSettings(
-            tessarine::prepareBreak(toLocal(spath->text()), toLocal(spattern->text()), frameExtension()));
+        const std::string destination = toLocal(spath->text());
+        tessarine::BreakSettings settings =
+            breakSettings(tessarine::prepareBreak(destination, toLocal(spattern->text()), frameExtension()));
+        // The names a run gives are durable once it reports success.
+        settings.syncFolders = true;
+        settings.cancel = &m_cancelRun;
         SwitchState(QStringLiteral("disable"), false);
         setOpenEnabled(false);
         // The window is unlocked however the run ends: after the box of a
@@ -537,10 +570,17 @@ void TForm1::dobreakClick()
             {
                 form->SwitchState(QStringLiteral("enable"), false);
                 form->setOpenEnabled(true);
+                form->m_running = false;
+                // A close asked for during the run comes now.
+                if (form->m_closeAfterRun)
+                    QTimer::singleShot(0, form, &QWidget::close);
             }
         } unlock{this};
-        const RunLock lock({this, m_sheetView});
-        WindowProgress progress(pb);
+        m_cancelRun = false;
+        m_closeAfterRun = false;
+        m_running = true;
+        const RunLock lock({this, m_sheetView}, [this] { m_cancelRun = true; });
+        const std::string folder = tessarine::run_report::framesFolder(settings.nameTemplate, destination);
         try {
             // The atlas follows the very plan the frames are written by, and
             // is named once they all are; two frames of one name, and a
@@ -552,18 +592,44 @@ void TForm1::dobreakClick()
                 atlas = tessarine::atlasJson(
                     plan, settings.nameTemplate,
                     {m_sourceName, m_source.width(), m_source.height(), TESSARINE_VERSION});
-                atlasFile.emplace(
-                    tessarine::buildNameTemplate(toLocal(spath->text()),
-                                                 tessarine::atlasNameFor(toLocal(spattern->text())), ""),
-                    m_sheetFile);
+                atlasFile.emplace(tessarine::buildNameTemplate(
+                                      destination, tessarine::atlasNameFor(toLocal(spattern->text())), ""),
+                                  m_sheetFile);
             }
-            tessarine::writeFrames(m_source, plan, settings, progress);
-            if (atlasFile)
-                atlasFile->write(atlas);
+            {
+                // Made on a thread of their own, so that both windows stay live.
+                WindowProgress progress(pb);
+                runInBackground([&] {
+                    tessarine::writeFrames(m_source, plan, settings, progress);
+                    if (atlasFile)
+                        atlasFile->write(atlas);
+                });
+            }
+            showRunResult(fromLocal(tessarine::run_report::framesWritten(plan.count, folder)));
+        } catch (const tessarine::RunCancelled& e) {
+            showRunResult(fromLocal(tessarine::run_report::cancelled(e.framesWritten(), folder)));
         } catch (const tessarine::Refusal& e) {
             errorBox(fromLocal(e.what()));
         }
     });
+}
+
+void TForm1::showRunResult(const QString& text)
+{
+    if (m_sheetView)
+        m_sheetView->showRunResult(text);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Closed during a run, the run ends after the frame in progress, and then the window.
+    if (m_running) {
+        m_cancelRun = true;
+        m_closeAfterRun = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 const char* TForm1::frameExtension() const

@@ -6,6 +6,9 @@
 
 #include <QWidget>
 
+#include <atomic>
+#include <optional>
+
 class Anchors;
 class CaptionLabel;
 class Preview;
@@ -84,6 +87,7 @@ class TForm1 : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -106,6 +110,10 @@ class TForm1 : public QWidget {
     void updateOverlay();
     // The frame-count caption by the classic rule, on the boxes' full values.
     void updateClassicCaption();
+    // Sets the boxes to the frame size a layout derives, without a change event.
+    void showFrameSize(int width, int height);
+    // How a run ended, in the sheet view's status line.
+    void showRunResult(const QString& text);
     void errorBox(const QString& text);
     void defaultErrorBox(const QString& text);
     // Runs a handler's body; whatever it throws ends in an error box.
@@ -120,4 +128,11 @@ class TForm1 : public QWidget {
     Anchors* m_outputAnchors;
     SheetView* m_sheetView = nullptr;
     bool m_centred = false;
+    // The boxes' size for cells, kept while they show the sprites' size.
+    std::optional<QSize> m_cellSize;
+    bool m_showingFrameSize = false;
+    // While a run goes: Esc or a close asks it to end after the frame in progress.
+    std::atomic<bool> m_cancelRun{false};
+    bool m_running = false;
+    bool m_closeAfterRun = false;
 };

@@ -4,26 +4,25 @@
 
 namespace {
 
-constexpr qint64 paintInterval = 16; // milliseconds
+constexpr int showInterval = 16; // milliseconds
 
 } // namespace
 
-void WindowProgress::setMinimum(int minimum)
+WindowProgress::WindowProgress(QProgressBar* bar)
+    : m_bar(bar), m_minimum(bar->minimum()), m_maximum(bar->maximum()), m_position(bar->value())
 {
-    m_bar->setMinimum(minimum);
+    m_timer.setInterval(showInterval);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { show(); });
+    m_timer.start();
 }
 
-void WindowProgress::setMaximum(int maximum)
+WindowProgress::~WindowProgress()
 {
-    m_bar->setMaximum(maximum);
-    m_sincePaint.invalidate();
+    show();
 }
 
-void WindowProgress::setPosition(int position)
+void WindowProgress::show()
 {
-    m_bar->setValue(position);
-    if (m_sincePaint.isValid() && m_sincePaint.elapsed() < paintInterval && position < m_bar->maximum())
-        return;
-    m_bar->repaint();
-    m_sincePaint.start();
+    m_bar->setRange(m_minimum.load(), m_maximum.load());
+    m_bar->setValue(m_position.load());
 }

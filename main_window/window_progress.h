@@ -2,22 +2,32 @@
 
 #include "frame_export/progress.h"
 
-#include <QElapsedTimer>
+#include <QTimer>
+
+#include <atomic>
 
 class QProgressBar;
 
-// Drives the progress bar from a run on the window's thread: every frame sets
-// its position. No events are handled while the run goes, so the bar is
-// repainted directly, at most about sixty times a second and once at the end.
+// Takes a run's progress from the thread that makes the frames, and shows it
+// on the progress bar from the window's own: about sixty times a second while
+// it lives, and once more when it goes.
 class WindowProgress : public tessarine::ProgressSink {
   public:
-    explicit WindowProgress(QProgressBar* bar) : m_bar(bar) {}
+    explicit WindowProgress(QProgressBar* bar);
+    WindowProgress(const WindowProgress&) = delete;
+    WindowProgress& operator=(const WindowProgress&) = delete;
+    ~WindowProgress() override;
 
-    void setMinimum(int minimum) override;
-    void setMaximum(int maximum) override;
-    void setPosition(int position) override;
+    void setMinimum(int minimum) override { m_minimum.store(minimum); }
+    void setMaximum(int maximum) override { m_maximum.store(maximum); }
+    void setPosition(int position) override { m_position.store(position); }
 
   private:
+    void show();
+
     QProgressBar* m_bar;
-    QElapsedTimer m_sincePaint;
+    std::atomic<int> m_minimum;
+    std::atomic<int> m_maximum;
+    std::atomic<int> m_position;
+    QTimer m_timer;
 };

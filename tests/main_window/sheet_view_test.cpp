@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 
 #include <stdexcept>
@@ -100,6 +101,21 @@ class SheetViewTest : public QObject {
   private:
     WindowHarness h;
 
+    // Counts the paint events a widget gets.
+    class PaintCounter : public QObject {
+      public:
+        PaintCounter(QWidget* widget, int* paints) : m_paints(paints) { widget->installEventFilter(this); }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++*m_paints;
+            return false;
+        }
+
+      private:
+        int* m_paints;
+    };
+
     SheetView* openView()
     {
         QTest::mouseDClick(h.form->im, Qt::LeftButton, {}, h.form->im->rect().center());
@@ -173,8 +189,17 @@ class SheetViewTest : public QObject {
         QCOMPARE(h.form->fheight->value(), 35);
         QVERIFY(!view->frameWidth->isEnabled());
         QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 6 frames)"));
+        // The main window's boxes are locked to the grid too: typing there changes nothing.
+        QVERIFY(h.form->fwidth->isReadOnly());
+        h.form->fwidth->setFocus();
+        QTest::keyClick(h.form->fwidth, Qt::Key_Backspace);
+        QTest::keyClicks(h.form->fwidth, QStringLiteral("9"));
+        QCOMPARE(h.form->fwidth->value(), 30);
+        QVERIFY(view->useGrid->isChecked());
+        QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 6 frames)"));
         view->useGrid->setChecked(false);
         QVERIFY(view->frameWidth->isEnabled());
+        QVERIFY(!h.form->fwidth->isReadOnly());
     }
 
     // The animation plays the frames the run will write, in order, looping,
@@ -650,7 +675,10 @@ class SheetViewTest : public QObject {
         QVERIFY(!view->offsetX->isEnabled());
         QCOMPARE(view->status->text(), QStringLiteral("5 sprites in frames of 14 x 20 pixels"));
         QCOMPARE(view->frameWidth->value(), 14);
-        QCOMPARE(h.form->fwidth->value(), 76); // the main window's boxes keep what the user set
+        // The main window's boxes show the sprites' size, locked, as the view's do.
+        QCOMPARE(h.form->fwidth->value(), 14);
+        QCOMPARE(h.form->fheight->value(), 20);
+        QVERIFY(h.form->fwidth->isReadOnly() && h.form->fheight->isReadOnly());
         QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 5 frames)"));
         QCOMPARE(qsizetype(h.form->im->drawnFrames().size()), qsizetype(5));
         // Sprites 2 pixels apart across the gaps are one at a merge distance of 20.
@@ -680,6 +708,9 @@ class SheetViewTest : public QObject {
         QVERIFY(view->offsetX->isEnabled());
         QCOMPARE(view->frameWidth->value(), 76);
         QCOMPARE(view->status->text(), QStringLiteral("1 frame of 76 x 76 pixels"));
+        // Back to the cells, the boxes hold the size they held before, and take typing.
+        QCOMPARE(h.form->fwidth->value(), 76);
+        QVERIFY(!h.form->fwidth->isReadOnly());
     }
 
     // Off by default; on, a run from the window writes the pattern's name
@@ -796,6 +827,113 @@ class SheetViewTest : public QObject {
         QVERIFY(!view->frameGeometry().intersects(h.form->frameGeometry()));
         QVERIFY(screen.contains(view->frameGeometry()));
         QVERIFY(screen.contains(h.form->frameGeometry()));
+        // It takes the room's height, so that the panel need not scroll; after
+        // Detect the panel's top is still in sight.
+        QCOMPARE(view->frameGeometry().height(), std::min(screen.height(), int(SheetView::largestHeight)));
+        view->detect->click();
+        QTRY_VERIFY(view->detect->isEnabled());
+        QVERIFY(view->openSheet->visibleRegion().boundingRect().height() == view->openSheet->height());
+        QVERIFY(!view->cellsMode->visibleRegion().isEmpty());
+    }
+
+    // What a screen reader reads: the status line by what it says, the
+    // readouts with their text, and no unnamed stop in the Tab chain.
+    void theReadoutsAreReadWithTheirText()
+    {
+        SheetView* view = nullptr;
+        h.form->showSheetView(true);
+        view = h.form->sheetView();
+        QCOMPARE(view->zoomLevel->text(), QString()); // no sheet, no scale
+        QVERIFY(h.form->im->toolTip().contains(QStringLiteral("Ctrl+L")));
+        h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));
+        QVERIFY(!view->status->text().isEmpty());
+        QCOMPARE(view->status->accessibleName(), view->status->text());
+        QVERIFY(view->zoomLevel->accessibleName().startsWith(QStringLiteral("Zoom Fit (")));
+        QCOMPARE(view->animationFrame->accessibleName(),
+                 QStringLiteral("Animation, ") + view->animationFrame->text());
+        QVERIFY(view->status->toolTip().isEmpty());
+        for (const QScrollArea* area : view->findChildren<QScrollArea*>())
+            QVERIFY(!(area->focusPolicy() & Qt::TabFocus));
+    }
+
+    // The frame format and the atlas stay from sheet to sheet, and say so.
+    void choicesKeptFromAnEarlierSheetAreShown()
+    {
+        h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));
+        SheetView* view = openView();
+        QVERIFY(!view->status->text().contains(QStringLiteral("frames,")));
+        view->frameFormat->setCurrentIndex(2);
+        view->writeAtlas->setChecked(true);
+        h.open(writeSheet(h.dir(), QStringLiteral("next.bmp"), 64, 32));
+        QVERIFY2(view->status->text().endsWith(QStringLiteral("\nPNG frames, atlas on")),
+                 qPrintable(view->status->text()));
+        view->frameFormat->setCurrentIndex(0);
+        view->writeAtlas->setChecked(false);
+        QVERIFY(!view->status->text().contains(QStringLiteral("\n")));
+    }
+
+    // The run goes on a thread of its own: both windows repaint, their inputs
+    // stay off, Esc ends it after the frame in progress, and the view says
+    // how many frames were written.
+    void aRunKeepsBothWindowsLiveAndEscCancelsIt()
+    {
+        h.open(writeSheet(h.dir(), QStringLiteral("big.bmp"), 256, 256));
+        SheetView* view = openView();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        const QString out = h.dir().filePath(QStringLiteral("cancelled"));
+        h.form->spath->setText(out);
+        h.form->spattern->setText(QStringLiteral("f#####"));
+        h.form->fwidth->setValue(1);
+        h.form->fheight->setValue(1); // 65536 frames: far longer than the checks below
+        int paints = 0;
+        PaintCounter counter(view, &paints);
+        bool lockedDuringRun = false, paintedDuringRun = false;
+        int positionDuringRun = 0;
+        QTimer::singleShot(0, this, [&] {
+            lockedDuringRun = !view->offsetX->isEnabled() && !h.form->fwidth->isEnabled();
+            paints = 0;
+            view->update();
+            QTimer::singleShot(100, this, [&] {
+                paintedDuringRun = paints > 0;
+                positionDuringRun = h.form->pb->value();
+                h.form->pb->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/progress-during-run.png"));
+                QTest::keyClick(view, Qt::Key_Escape);
+            });
+        });
+        h.form->dobreak->click();
+        QVERIFY(lockedDuringRun);
+        QVERIFY(paintedDuringRun);
+        QVERIFY(positionDuringRun > 0);
+        const qsizetype written = QDir(out).entryList(QDir::Files).size();
+        QVERIFY(written > 0 && written < 65536);
+        QCOMPARE(view->status->text(),
+                 QStringLiteral("Cancelled: %1 frames written to %2").arg(written).arg(out));
+        QVERIFY(h.dialogs.boxes.isEmpty());
+        QVERIFY(view->offsetX->isEnabled());
+        QVERIFY(
+            QDir(out).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".tessarine-")).isEmpty());
+        view->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/sheet-view-cancelled.png"));
+
+        // A whole run says so too.
+        h.form->fwidth->setValue(128);
+        h.form->fheight->setValue(128);
+        h.form->dobreak->click();
+        QCOMPARE(view->status->text(), QStringLiteral("4 frames written to %1").arg(out));
+    }
+
+    // Closing the window during a run ends the run the same way, then the window.
+    void closingTheWindowDuringARunCancelsIt()
+    {
+        h.open(writeSheet(h.dir(), QStringLiteral("big.bmp"), 256, 256));
+        const QString out = h.dir().filePath(QStringLiteral("closed"));
+        h.form->spath->setText(out);
+        h.form->spattern->setText(QStringLiteral("f#####"));
+        h.form->fwidth->setValue(1);
+        h.form->fheight->setValue(1);
+        QTimer::singleShot(50, this, [&] { h.form->close(); });
+        h.form->dobreak->click();
+        QVERIFY(QDir(out).entryList(QDir::Files).size() < 65536);
+        QTRY_VERIFY(!h.form->isVisible());
     }
 
     // What a slot of the view throws ends in the main window's error box,

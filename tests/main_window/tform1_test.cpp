@@ -223,6 +223,36 @@ class TForm1Test : public QObject {
         QVERIFY(h.form->doopen->isEnabled());
     }
 
+    // A large sheet of one-pixel checks shrinks to even grey in the preview,
+    // not to the moire of a few sampled pixels.
+    void aLargeSheetIsPreviewedWithoutAliasing()
+    {
+        Bitmap checks(4096, 4096, tessarine::PixelFormat::indexed(8), {{0, 0, 0}, {255, 255, 255}});
+        for (std::int32_t y = 0; y < checks.height(); ++y)
+            for (std::int32_t x = 0; x < checks.width(); ++x)
+                checks.setPixel(x, y, std::uint64_t((x + y) & 1));
+        const QString path = dir().filePath(QStringLiteral("checks.bmp"));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        tessarine::writeBmp(checks, fd);
+        ::close(fd);
+        open(path);
+        const QImage shown = h.form->im->grab().toImage();
+        render(QStringLiteral("window-large-checks.png"));
+        // The middle, away from the frame's outline and number.
+        const QRect picture = h.form->im->pictureRect().toAlignedRect();
+        const QRect inside(picture.center() - QPoint(picture.width() / 4, picture.height() / 4),
+                           picture.size() / 2);
+        QVERIFY(inside.width() > 10);
+        int darkest = 255, lightest = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const int grey = qGray(shown.pixel(x, y));
+                darkest = std::min(darkest, grey);
+                lightest = std::max(lightest, grey);
+            }
+        QVERIFY2(lightest - darkest < 24, qPrintable(QStringLiteral("%1 to %2").arg(darkest).arg(lightest)));
+    }
+
     void theWindowKeepsItsPictureWhenTheFileGoes()
     {
         const QString sheet = writeSheet(dir(), QStringLiteral("walk.bmp"), 64, 32);

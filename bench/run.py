@@ -124,6 +124,9 @@ def break_suite(build, work, rounds):
              None),
             ("tessarine-break", [os.path.join(build, "cli", "tessarine-break"), "-q", "-W", str(fw), "-H", str(fh),
                                  "-p", "f_#####", "-o", out, sheet], None),
+            # What durability costs: each frame's data on disk before it is named.
+            ("--sync", [os.path.join(build, "cli", "tessarine-break"), "-q", "--sync", "-W", str(fw), "-H",
+                        str(fh), "-p", "f_#####", "-o", out, sheet], None),
             ("Pillow", [sys.executable, os.path.join(here, "pillow_break.py"), sheet, str(fw), str(fh), out], None),
             ("ImageMagick", ["/usr/bin/convert", sheet, "-crop", f"{fw}x{fh}", "+repage", "+adjoin",
                              os.path.join(out, "f_%04d.bmp")], magick_env),

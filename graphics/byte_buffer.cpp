@@ -4,6 +4,7 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cassert>
 #include <cstdint>
@@ -16,6 +17,12 @@ namespace tessarine {
 namespace {
 
 constexpr std::size_t hugePage = std::size_t(2) << 20;
+
+std::size_t pageSize()
+{
+    static const auto size = std::size_t(::sysconf(_SC_PAGESIZE));
+    return size;
+}
 
 } // namespace
 
@@ -81,8 +88,17 @@ bool ByteBuffer::intact() const
 
 bool ByteBuffer::intactBelow(std::size_t end) const
 {
-    if (!m_guard)
+    if (!m_guard || end == 0)
         return true;
+    // A file that now ends before `end` ends in or before the page that
+    // holds byte end - 1, so the page after it is gone: touched, it faults,
+    // and the guard records it. Where the file has no page after it, its
+    // size is asked.
+    const std::size_t probe = ((end - 1) / pageSize() + 1) * pageSize();
+    if (probe < m_size) {
+        static_cast<void>(*static_cast<const volatile std::uint8_t*>(m_data + probe));
+        return m_guard->intactBelow(probe + 1);
+    }
     if (!m_guard->intactBelow(end))
         return false;
     struct stat info {};

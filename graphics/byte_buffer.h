@@ -44,10 +44,10 @@ class ByteBuffer {
     // False when the bytes are a mapped file that has shrunk since, so that
     // some of them read as zeros instead of what the file held.
     bool intact() const;
-    // Whether the bytes before `end` are still what the file holds there: no
-    // page of them was found missing and the file still reaches `end`. The
-    // system zeroes the tail of the page the file's new end falls in rather
-    // than faulting, so only the file's size tells of those bytes.
+    // Whether the bytes before `end`, just read, were still what the file
+    // holds there: the file still reaches `end`. The system zeroes the tail
+    // of the page the file's new end falls in rather than faulting, so the
+    // page after `end` is touched to learn whether it is still there.
     bool intactBelow(std::size_t end) const;
 
   private:

@@ -35,16 +35,17 @@ void onBus(int signal, siginfo_t* info, void* context)
         const std::uintptr_t end = range.end.load(std::memory_order_acquire);
         if (start == 0 || address < start || address >= end)
             continue;
-        // Zeros over the rest of the range, where the file has gone; the access is then retried.
+        // The loss is recorded before any thread can read the zeros put over
+        // the rest of the range, where the file has gone; the access is then retried.
         const std::uintptr_t from = address / pageSize * pageSize;
         const std::uintptr_t to = (end + pageSize - 1) / pageSize * pageSize;
-        if (::mmap(reinterpret_cast<void*>(from), to - from, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
-            break;
         std::uintptr_t first = range.faultedFrom.load(std::memory_order_acquire);
         while (from < first &&
                !range.faultedFrom.compare_exchange_weak(first, from, std::memory_order_acq_rel))
             ;
+        if (::mmap(reinterpret_cast<void*>(from), to - from, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+            break;
         return;
     }
     // Not ours: as it was handled before.

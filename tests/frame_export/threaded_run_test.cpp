@@ -6,6 +6,7 @@
 #include "graphics/error.h"
 #include "graphics/file_bytes.h"
 #include "graphics/picture.h"
+#include "graphics/rgba.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/files.h"
 #include "tests/support/reference_png.h"
@@ -230,6 +231,13 @@ TEST(RunInOrder, TheFirstFailureInOrderIsTheOneThrown)
     }
 }
 
+// A pixel's colour as one word, to compare.
+std::uint32_t argbOf(const Bitmap& bitmap, std::int32_t x, std::int32_t y)
+{
+    const PixelColour c = colourAt(bitmap, x, y);
+    return std::uint32_t(c.alpha) << 24 | std::uint32_t(c.red) << 16 | std::uint32_t(c.green) << 8 | c.blue;
+}
+
 // The sheet's file shrinks while the run cuts frames from its mapping: to
 // half, where the lost pages fault, and by 100 bytes, which the system
 // zeroes in the last page without a fault. No crash, the frames before the
@@ -245,7 +253,8 @@ TEST(ThreadedRun, ASheetWhoseFileShrinksFailsAtTheFirstFrameThatReadsTheLoss)
     // frames of 64 x 400 pixels, 3 bytes each: the last 100 bytes are the
     // top row's pixels from x = 30 on, in frames 2 to 4.
     for (const Cut cut : {Cut{"half", true, 0}, Cut{"tail", false, 1}}) {
-        for (const unsigned workers : {0u, 2u}) {
+        // Frames written straight from the mapping, and PNG frames encoded from it.
+        for (const auto& [workers, png] : {std::pair{0u, false}, std::pair{2u, false}, std::pair{2u, true}}) {
             const test::TempDir dir;
             const Bitmap original = test::patternedBitmap(64, 400, bgr24);
             const fs::path path = dir / "sheet.bmp";
@@ -256,8 +265,11 @@ TEST(ThreadedRun, ASheetWhoseFileShrinksFailsAtTheFirstFrameThatReadsTheLoss)
             ASSERT_EQ(::truncate(path.c_str(), cut.toHalf ? size / 2 : size - 100), 0);
             const fs::path out = dir / "out";
             fs::create_directory(out);
-            BreakSettings settings = test::settings((out / "f###.bmp").string(), 16, 10, 1);
+            BreakSettings settings =
+                test::settings((out / (png ? "f###.png" : "f###.bmp")).string(), 16, 10, 1);
             settings.workers = workers;
+            if (png)
+                settings.fileFormat = FrameFileFormat::png;
             NoProgress progress;
             std::string failure = "no failure";
             try {
@@ -275,7 +287,10 @@ TEST(ThreadedRun, ASheetWhoseFileShrinksFailsAtTheFirstFrameThatReadsTheLoss)
             for (const std::string& name : written) {
                 Bitmap frame(16, 10, original.format());
                 frame.copyFrom(original, 16 * (k % 4), 10 * (k / 4));
-                EXPECT_EQ(readBmp(readFileBytes((out / name).string())), frame) << cut.name << " " << name;
+                const Bitmap written = loadSheet((out / name).string());
+                for (std::int32_t y = 0; y < 10; ++y)
+                    for (std::int32_t x = 0; x < 16; ++x)
+                        ASSERT_EQ(argbOf(written, x, y), argbOf(frame, x, y)) << cut.name << " " << name;
                 ++k;
             }
         }

@@ -7,6 +7,8 @@
 #include "frame_export/atlas.h"
 #include "frame_export/break_bitmap.h"
 #include "frame_export/break_command.h"
+#include "frame_export/frame_file_name.h"
+#include "frame_export/frame_scan.h"
 #include "frame_export/grid_detection.h"
 #include "frame_export/messages.h"
 #include "frame_export/replaced_files.h"

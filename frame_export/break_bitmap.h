@@ -1,37 +1,13 @@
 #pragma once
 
+#include "frame_export/break_plan.h"
 #include "frame_export/break_settings.h"
-#include "frame_export/frame_file_name.h"
-#include "frame_export/frame_scan.h"
 #include "frame_export/progress.h"
 #include "graphics/bitmap.h"
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace tessarine {
-
-class FileCalls;
-
-// Cuts a plan's frames from the sheet as their files hold them, in the frame
-// layout of a file format (frame_format.h), one at a time into one bitmap.
-class FrameCutter {
-  public:
-    FrameCutter(const Bitmap& source, const BreakPlan& plan, FrameFileFormat format);
-    // The frame at the scan's place; valid until the next call.
-    const Bitmap& cut(const FrameScan& scan);
-    // Whether the frames keep the sheet's own pixel layout, so that a cell's
-    // bytes are the sheet's.
-    bool keepsSheetLayout() const { return m_sameBytes; }
-
-  private:
-    const Bitmap& m_source;
-    const BreakPlan& m_plan;
-    bool m_sameBytes = true;
-    Bitmap m_cut;
-    Bitmap m_converted;
-};
 
 // Cuts `source` into frames as planBreak plans them and saves each in the
 // frame layout of the settings' file format (frame_format.h), numbered
@@ -45,6 +21,12 @@ class FrameCutter {
 // frame cannot be written, and RunCancelled when the settings' cancel is
 // set: the frames before it stay, and none after it is left.
 BreakPlan BreakBitmap(const Bitmap& source, const BreakSettings& settings, ProgressSink& progress);
+
+// Memory the threads that make frames may take beside the sheet, and what
+// one of them takes at most for a plan's frames: a cut frame, its
+// conversion and its file, of up to 8 bytes a pixel.
+inline constexpr std::uint64_t threadsMemoryBudget = std::uint64_t(12) << 20;
+std::uint64_t memoryOfOneThread(const BreakPlan& plan);
 
 // The same for a plan already made of these settings, so that what else is
 // written of it (an atlas) follows the very frames the run writes.

@@ -13,6 +13,8 @@
 
 namespace tessarine {
 
+class FileCalls;
+
 // Everything a break run is told: the frame size and the first index (the
 // low 16 bits of what the user typed), and the template every frame's file
 // name is expanded from.
@@ -43,6 +45,8 @@ struct BreakSettings {
     // each folder once all are.
     bool syncFiles = false;
     bool syncFolders = false;
+    // The calls a frame's bytes go through; unset, the system's.
+    FileCalls* fileCalls = nullptr;
     // Set from anywhere to end the run after the frames in flight.
     const std::atomic<bool>* cancel = nullptr;
 };

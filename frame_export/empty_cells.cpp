@@ -42,32 +42,6 @@ bool packedRowMatches(const std::uint8_t* row, std::int32_t from, std::int32_t t
     return differs == 0;
 }
 
-template <int bpp>
-std::uint32_t countPacked(const std::uint8_t* row, std::int32_t width, std::uint64_t mask,
-                          std::uint64_t target, std::vector<std::uint32_t>& perColumn)
-{
-    std::uint32_t count = 0;
-    std::uint32_t* counts = perColumn.data();
-    if constexpr (bpp == 32) {
-        // Whole words, so that the compiler tests many pixels at once.
-        const auto mask32 = std::uint32_t(mask), target32 = std::uint32_t(target);
-        for (std::int32_t x = 0; x < width; ++x) {
-            std::uint32_t value;
-            std::memcpy(&value, row + 4 * std::size_t(x), 4);
-            const std::uint32_t content = (value & mask32) != target32 ? 1 : 0;
-            counts[x] += content;
-            count += content;
-        }
-        return count;
-    }
-    for (std::int32_t x = 0; x < width; ++x) {
-        const std::uint32_t content = ((loadPixel<bpp>(row, x) & mask) != target) ? 1 : 0;
-        counts[x] += content;
-        count += content;
-    }
-    return count;
-}
-
 Rgb rgbOf(const ColourEntry& entry)
 {
     return {entry.red, entry.green, entry.blue};
@@ -196,26 +170,6 @@ bool EmptyCellTest::rowIsEmpty(const std::uint8_t* row, std::int32_t from, std::
     }
     return withPixelBits(bpp, [&](auto bits) {
         return packedRowMatches<decltype(bits)::value>(row, from, to, m_mask, m_target);
-    });
-}
-
-std::uint32_t EmptyCellTest::countContent(std::int32_t y, std::vector<std::uint32_t>& perColumn) const
-{
-    const std::uint8_t* row = m_sheet.row(y);
-    const std::int32_t width = m_sheet.width();
-    const int bpp = m_sheet.format().bitsPerPixel;
-    if (m_noneEmpty || m_byTable) {
-        std::uint32_t count = 0;
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint32_t content =
-                m_noneEmpty || !m_emptyEntry[std::uint32_t(loadPixel(row, bpp, x))] ? 1 : 0;
-            perColumn[std::size_t(x)] += content;
-            count += content;
-        }
-        return count;
-    }
-    return withPixelBits(bpp, [&](auto bits) {
-        return countPacked<decltype(bits)::value>(row, width, m_mask, m_target, perColumn);
     });
 }
 

@@ -25,9 +25,6 @@ class EmptyCellTest {
 
     // The rectangle is clipped to the sheet; one wholly outside it is empty.
     bool isEmpty(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) const;
-    // Counts the pixels of row y that are not empty into `perColumn` (one
-    // count a column) and returns how many there are.
-    std::uint32_t countContent(std::int32_t y, std::vector<std::uint32_t>& perColumn) const;
     // Row y's pixels into `out`, one byte a pixel: 1 where it is not empty.
     void markContent(std::int32_t y, std::uint8_t* out) const;
 

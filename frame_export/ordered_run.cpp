@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -73,8 +74,9 @@ class Ring {
             }
             made.ready = true;
             std::lock_guard lock(m_mutex);
-            // A failed job is the last one claimed: those before it are all
-            // claimed already and will be committed, none after it is made.
+            // After a failed job no new one is claimed; those before it are
+            // claimed already and will be committed, and those after it that
+            // other workers claimed meanwhile are made but never committed.
             if (made.error)
                 m_stopped = true;
             m_slots[index % m_slots.size()] = std::move(made);
@@ -112,10 +114,16 @@ class Ring {
 void runInOrder(std::uint32_t count, unsigned workers, const PrepareFile& prepare,
                 const std::function<void(std::uint32_t)>& before)
 {
+    // A job that gave no file is a fault of the caller's, said as one.
+    const auto commit = [](const std::unique_ptr<AtomicFile>& file) {
+        if (!file)
+            throw std::logic_error("a job of the run made no file");
+        file->commit();
+    };
     if (workers == 0) {
         for (std::uint32_t k = 0; k < count; ++k) {
             before(k);
-            prepare(0, k)->commit();
+            commit(prepare(0, k));
         }
         return;
     }
@@ -125,7 +133,7 @@ void runInOrder(std::uint32_t count, unsigned workers, const PrepareFile& prepar
         Prepared prepared = ring.take(k);
         if (prepared.error)
             std::rethrow_exception(prepared.error);
-        prepared.file->commit();
+        commit(prepared.file);
     }
 }
 

@@ -7,6 +7,8 @@
 // and the fill around it.
 #include "frame_export/break_bitmap.h"
 #include "frame_export/empty_cells.h"
+#include "frame_export/frame_file_name.h"
+#include "frame_export/frame_scan.h"
 #include "graphics/bmp.h"
 #include "graphics/error.h"
 #include "graphics/file_bytes.h"

@@ -146,7 +146,7 @@ class Bitmap {
     // Whether the `width` x `height` part at (x, y) lies wholly inside and
     // its rows start and end on whole bytes, so that it can be read where it
     // lies rather than copied out.
-    bool partInWholeBytes(std::int64_t x, std::int64_t y, std::int32_t width, std::int32_t height) const
+    bool partInsideOnWholeBytes(std::int64_t x, std::int64_t y, std::int32_t width, std::int32_t height) const
     {
         const int bits = m_format.bitsPerPixel;
         return x >= 0 && y >= 0 && x + width <= m_width && y + height <= m_height && (x * bits) % 8 == 0 &&

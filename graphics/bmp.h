@@ -49,13 +49,13 @@ void writeBmp(const Bitmap& bitmap, int fd);
 // from the bitmap's rows with no copy: frames cut from a sheet in its own
 // layout. The headers are the same for every part of one size, so they are
 // made once.
-class BmpSlices {
+class BmpPartFiles {
   public:
     // For parts of `width` x `height` of bitmaps in `source`'s format and
     // colour table, which must be BMP pixels of 1, 4, 8, 16, 24 or 32 bits.
-    BmpSlices(const Bitmap& source, std::int32_t width, std::int32_t height);
+    BmpPartFiles(const Bitmap& source, std::int32_t width, std::int32_t height);
     // Writes the bytes encodeBmp gives for the part at (x, y), for which
-    // source.partInWholeBytes() holds (or the whole of `source`, whose rows'
+    // source.partInsideOnWholeBytes() holds (or the whole of `source`, whose rows'
     // unused bits are zero), through `calls`. Throws
     // std::system_error when a write fails.
     void write(const Bitmap& source, std::int64_t x, std::int64_t y, int fd, FileCalls& calls);

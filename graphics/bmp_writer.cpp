@@ -159,10 +159,10 @@ void writeBmp(const Bitmap& bitmap, int fd, std::vector<std::uint8_t>& scratch, 
         writeAll(calls, fd, &whole, 1);
         return;
     }
-    BmpSlices(bitmap, bitmap.width(), bitmap.height()).write(bitmap, 0, 0, fd, calls);
+    BmpPartFiles(bitmap, bitmap.width(), bitmap.height()).write(bitmap, 0, 0, fd, calls);
 }
 
-BmpSlices::BmpSlices(const Bitmap& source, std::int32_t width, std::int32_t height)
+BmpPartFiles::BmpPartFiles(const Bitmap& source, std::int32_t width, std::int32_t height)
     : m_width(width), m_height(height), m_bitsPerPixel(source.format().bitsPerPixel)
 {
     requireBmpPixels(source);
@@ -173,7 +173,7 @@ BmpSlices::BmpSlices(const Bitmap& source, std::int32_t width, std::int32_t heig
     appendHeaders(width, height, source.format(), source.colourTable(), m_headers);
 }
 
-void BmpSlices::write(const Bitmap& source, std::int64_t x, std::int64_t y, int fd, FileCalls& calls)
+void BmpPartFiles::write(const Bitmap& source, std::int64_t x, std::int64_t y, int fd, FileCalls& calls)
 {
     static const std::uint8_t zeros[4] = {};
     m_vectors.clear();

@@ -130,7 +130,9 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer other) noexcept
 
 ByteBuffer::~ByteBuffer()
 {
-    // The mapping goes before its guard, so that no access can find it unguarded.
+    // The guard's slot is given back before the range is unmapped, so that
+    // no new mapping at the same addresses can be taken for this one.
+    m_guard.reset();
     if (m_mapped)
         ::munmap(m_data, m_mapped);
     else

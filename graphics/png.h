@@ -47,7 +47,7 @@ class PngEncoder {
     // std::system_error when a write fails.
     void write(const Bitmap& bitmap, int fd, FileCalls& calls);
 
-    // The file of a part of `source` for which source.partInWholeBytes()
+    // The file of a part of `source` for which source.partInsideOnWholeBytes()
     // holds, as write() gives it for the part copied out, with no copy:
     // frames cut from a sheet in its own layout.
     void writePart(const Bitmap& source, std::int64_t x, std::int64_t y, std::int32_t width,

@@ -1,6 +1,8 @@
 #include "main_window/sheet_view.h"
 
 #include "frame_export/break_bitmap.h"
+#include "frame_export/frame_cutter.h"
+#include "frame_export/frame_scan.h"
 #include "frame_export/grid_detection.h"
 #include "frame_export/messages.h"
 #include "graphics/error.h"

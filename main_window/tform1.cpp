@@ -3,6 +3,7 @@
 #include "frame_export/atlas.h"
 #include "frame_export/break_bitmap.h"
 #include "frame_export/break_command.h"
+#include "frame_export/frame_file_name.h"
 #include "frame_export/messages.h"
 #include "frame_export/run_report.h"
 #include "graphics/error.h"

@@ -1,10 +1,13 @@
 #include "frame_export/break_bitmap.h"
+#include "frame_export/frame_cutter.h"
+#include "frame_export/frame_file_name.h"
 #include "frame_export/frame_scan.h"
 #include "frame_export/messages.h"
 #include "frame_export/ordered_run.h"
 #include "graphics/bmp.h"
 #include "graphics/error.h"
 #include "graphics/file_bytes.h"
+#include "graphics/file_calls.h"
 #include "graphics/picture.h"
 #include "graphics/rgba.h"
 #include "tests/support/bitmaps.h"
@@ -15,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -228,6 +233,81 @@ TEST(RunInOrder, TheFirstFailureInOrderIsTheOneThrown)
         for (int k = 0; k < 17; ++k)
             expected.insert(std::to_string(k));
         ASSERT_EQ(filesIn(dir.path()), expected) << "round " << round;
+    }
+}
+
+// One worker for each processor this process may run on, as few as the
+// memory allows, none for a single frame, and never more than the frames.
+TEST(ThreadedRun, TheWorkerCountFollowsTheProcessorsTheFramesAndTheMemory)
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof cpus, &cpus), 0);
+    const unsigned processors = unsigned(CPU_COUNT(&cpus));
+    const std::uint64_t mib = std::uint64_t(1) << 20;
+    const struct {
+        std::uint32_t frames;
+        std::uint64_t perWorker, limit;
+        unsigned expected;
+    } cases[] = {
+        {0, mib, 12 * mib, 0},
+        {1, mib, 12 * mib, 0},
+        {2, mib, 12 * mib, std::min(processors, 2u)},
+        {4096, mib, 12 * mib, std::min(processors, 12u)},
+        {4096, 4 * mib, 12 * mib, std::min(processors, 3u)},
+        {4096, 13 * mib, 12 * mib, 0}, // no frame's worth of room: the caller's thread alone
+        {4096, 1, std::uint64_t(1) << 40, std::min(processors, 64u)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(workersFor(c.frames, c.perWorker, c.limit), c.expected)
+            << c.frames << " frames, " << c.perWorker << " bytes each of " << c.limit;
+    // A run's own figures: large frames take fewer threads than small ones.
+    BreakPlan small, large;
+    small.frameWidth = small.frameHeight = 64;
+    large.frameWidth = large.frameHeight = 1024;
+    EXPECT_LE(threadsMemoryBudget / memoryOfOneThread(large), 1u);
+    EXPECT_GE(threadsMemoryBudget / memoryOfOneThread(small), 64u);
+}
+
+// A write the system fails on a thread of its own ends the run there, as on
+// the caller's: the frames before it whole, none after it.
+TEST(ThreadedRun, AWriteThatFailsOnAWorkerEndsTheRunThere)
+{
+    // Fails every write of the file that the seventh descriptor-writing call reaches.
+    class FailingWrites : public FileCalls {
+      public:
+        ssize_t writev(int fd, const iovec* vectors, int count) override
+        {
+            if (m_calls.fetch_add(1) == 6) {
+                errno = EIO;
+                return -1;
+            }
+            return FileCalls::writev(fd, vectors, count);
+        }
+
+      private:
+        std::atomic<int> m_calls{0};
+    };
+    const test::TempDir dir;
+    const Bitmap sheet = test::patternedBitmap(160, 10, bgr24);
+    FailingWrites calls;
+    BreakSettings settings = test::settings((dir / "f##.bmp").string(), 10, 10, 1);
+    settings.workers = 3;
+    settings.fileCalls = &calls;
+    NoProgress progress;
+    std::string failure = "no failure";
+    try {
+        BreakBitmap(sheet, settings, progress);
+    } catch (const Failure& e) {
+        failure = e.what();
+    }
+    EXPECT_NE(failure.find("Input/output error"), std::string::npos) << failure;
+    const std::set<std::string> written = filesIn(dir.path());
+    EXPECT_LT(written.size(), 16u);
+    int k = 0;
+    for (const std::string& name : written) {
+        EXPECT_EQ(name, "f" + std::string(k + 1 < 10 ? "0" : "") + std::to_string(k + 1) + ".bmp");
+        ++k;
     }
 }
 

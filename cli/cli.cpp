@@ -7,6 +7,7 @@
 #include "frame_export/atlas.h"
 #include "frame_export/break_bitmap.h"
 #include "frame_export/break_command.h"
+#include "frame_export/break_run.h"
 #include "frame_export/frame_file_name.h"
 #include "frame_export/frame_scan.h"
 #include "frame_export/grid_detection.h"
@@ -289,49 +290,34 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
                     return 2;
                 }
         }
-        // The atlas is a view of the plan the run follows; two frames of one
-        // name are refused before anything is written.
-        const auto atlasOf = [&](const BreakPlan& plan) {
-            const std::string name = std::filesystem::path(options.source).filename().string();
-            return atlasJson(plan, settings.nameTemplate,
-                             {name, source.width(), source.height(), TESSARINE_VERSION});
-        };
+        std::optional<AtlasRequest> atlas;
+        if (!options.atlas.empty())
+            atlas = AtlasRequest{options.atlas,
+                                 {std::filesystem::path(options.source).filename().string(), source.width(),
+                                  source.height(), TESSARINE_VERSION}};
         settings.sheetFile = identityOf(options.source);
         settings.syncFiles = settings.syncFolders = options.sync;
         // From here on, an interrupt ends the run after the frames in flight,
         // and leaves no temporary file.
         settings.cancel = &interrupts.emplace().requested();
+        NoProgress silent;
         if (options.dryRun) {
             // Refused wherever the run is, except for the probe, which would write.
             requireDestination(options.destination);
             settings.nameTemplate = buildNameTemplate(options.destination, options.pattern, extension);
-            const BreakPlan plan = planBreak(source, settings);
-            checkFrameNames(plan, settings.nameTemplate, settings.sheetFile, false);
-            std::optional<AtlasFile> atlasFile;
-            if (!options.atlas.empty())
-                atlasFile.emplace(options.atlas, settings.sheetFile, options.sync);
+            const BreakPlan plan = runBreak(source, settings, atlas, silent, true);
             printFrames(plan, settings, out);
-            if (atlasFile)
-                atlasFile->write(atlasOf(plan));
             if (!options.quiet)
                 noteUnusedPixels(plan, err);
             return 0;
         }
         settings.nameTemplate = prepareBreak(options.destination, options.pattern, extension);
-        const BreakPlan written = planBreak(source, settings);
-        const std::string atlas = options.atlas.empty() ? std::string() : atlasOf(written);
-        std::optional<AtlasFile> atlasFile;
-        if (!options.atlas.empty())
-            atlasFile.emplace(options.atlas, settings.sheetFile, options.sync);
-        NoProgress silent;
         std::optional<TerminalProgress> bar;
         if (errIsTerminal && !options.quiet)
             bar.emplace(err);
-        ProgressSink& progress = bar ? static_cast<ProgressSink&>(*bar) : silent;
-        writeFrames(source, written, settings, progress);
+        const BreakPlan written =
+            runBreak(source, settings, atlas, bar ? static_cast<ProgressSink&>(*bar) : silent);
         bar.reset();
-        if (atlasFile)
-            atlasFile->write(atlas);
         if (!options.quiet) {
             out << run_report::framesWritten(
                        written.count, run_report::framesFolder(settings.nameTemplate, options.destination))

@@ -3,6 +3,7 @@
 #include "frame_export/atlas.h"
 #include "frame_export/break_bitmap.h"
 #include "frame_export/break_command.h"
+#include "frame_export/break_run.h"
 #include "frame_export/frame_file_name.h"
 #include "frame_export/messages.h"
 #include "frame_export/run_report.h"
@@ -583,28 +584,17 @@ void TForm1::dobreakClick()
         const RunLock lock({this, m_sheetView}, [this] { m_cancelRun = true; });
         const std::string folder = tessarine::run_report::framesFolder(settings.nameTemplate, destination);
         try {
-            // The atlas follows the very plan the frames are written by, and
-            // is named once they all are; two frames of one name, and a
-            // place where it cannot be made, refuse the run first.
-            const tessarine::BreakPlan plan = tessarine::planBreak(m_source, settings);
-            std::string atlas;
-            std::optional<tessarine::AtlasFile> atlasFile;
-            if (m_sheetView && m_sheetView->writesAtlas()) {
-                atlas = tessarine::atlasJson(
-                    plan, settings.nameTemplate,
-                    {m_sourceName, m_source.width(), m_source.height(), TESSARINE_VERSION});
-                atlasFile.emplace(tessarine::buildNameTemplate(
-                                      destination, tessarine::atlasNameFor(toLocal(spattern->text())), ""),
-                                  m_sheetFile);
-            }
+            std::optional<tessarine::AtlasRequest> atlas;
+            if (m_sheetView && m_sheetView->writesAtlas())
+                atlas = tessarine::AtlasRequest{
+                    tessarine::buildNameTemplate(destination,
+                                                 tessarine::atlasNameFor(toLocal(spattern->text())), ""),
+                    {m_sourceName, m_source.width(), m_source.height(), TESSARINE_VERSION}};
+            tessarine::BreakPlan plan;
             {
                 // Made on a thread of their own, so that both windows stay live.
                 WindowProgress progress(pb);
-                runInBackground([&] {
-                    tessarine::writeFrames(m_source, plan, settings, progress);
-                    if (atlasFile)
-                        atlasFile->write(atlas);
-                });
+                runInBackground([&] { plan = tessarine::runBreak(m_source, settings, atlas, progress); });
             }
             showRunResult(fromLocal(tessarine::run_report::framesWritten(plan.count, folder)));
         } catch (const tessarine::RunCancelled& e) {

@@ -25,17 +25,6 @@ std::int32_t divide32(std::int32_t a, std::int32_t b)
     return wrap32(std::int64_t(a) / b);
 }
 
-// Cells along one side of the sheet: the whole ones that fit, or with partial
-// cells kept every one that starts inside the sheet.
-std::int64_t cellsAlong(std::int64_t side, std::int64_t offset, std::int64_t gap, std::int64_t cell,
-                        PartialCells partial)
-{
-    const std::int64_t step = cell + gap;
-    if (partial == PartialCells::keep)
-        return side > offset ? (side - offset - 1) / step + 1 : 0;
-    return side >= offset + cell ? (side - offset + gap) / step : 0;
-}
-
 // Offsets and gaps of 0..65535 pixels and grids of 1..65535 cells a side, as
 // the window and the command line take them; the arithmetic below relies on it.
 void checkLayoutRanges(const SheetLayout& layout)
@@ -55,6 +44,8 @@ CellGrid gridOf(std::int32_t width, std::int32_t height, std::uint16_t frameWidt
     CellGrid grid;
     grid.offsetX = layout.offsetX;
     grid.offsetY = layout.offsetY;
+    grid.cellWidth = frameWidth;
+    grid.cellHeight = frameHeight;
     grid.stepX = frameWidth + layout.gapX;
     grid.stepY = frameHeight + layout.gapY;
     grid.order = layout.order;
@@ -90,7 +81,7 @@ std::int64_t markEmptyCells(const Bitmap& sheet, const SheetLayout& layout, cons
     std::int64_t empty = 0;
     for (std::int64_t r = 0; r < grid.rows; ++r)
         for (std::int64_t c = 0; c < grid.columns; ++c) {
-            const std::int64_t cell = grid.cellAt(c, r);
+            const std::int64_t cell = grid.cellOf(c, r);
             if ((skipped[std::size_t(cell / 64)] >> (cell % 64)) & 1)
                 continue; // left out already
             const CellOrigin origin = grid.origin(cell);
@@ -188,6 +179,15 @@ BreakPlan plan(const Bitmap* sheet, std::int32_t width, std::int32_t height, con
 }
 
 } // namespace
+
+std::int64_t cellsAlong(std::int64_t side, std::int64_t offset, std::int64_t gap, std::int64_t cell,
+                        PartialCells partial)
+{
+    const std::int64_t step = cell + gap;
+    if (partial == PartialCells::keep)
+        return side > offset ? (side - offset - 1) / step + 1 : 0;
+    return side >= offset + cell ? (side - offset + gap) / step : 0;
+}
 
 std::optional<std::int32_t> frameCount(std::int32_t width, std::int32_t height, std::int32_t frameWidth,
                                        std::int32_t frameHeight)

@@ -29,6 +29,12 @@ inline std::uint16_t frameNumber(std::uint16_t firstIndex, std::uint32_t positio
     return std::uint16_t(firstIndex + position);
 }
 
+// Cells along one side of `side` pixels, the first at `offset`, `cell`
+// pixels long and `gap` apart: the whole ones that fit, or with partial
+// cells kept every one that starts inside.
+std::int64_t cellsAlong(std::int64_t side, std::int64_t offset, std::int64_t gap, std::int64_t cell,
+                        PartialCells partial = PartialCells::drop);
+
 // A cell's top-left corner in the sheet.
 struct CellOrigin {
     std::int64_t x = 0;
@@ -40,6 +46,8 @@ struct CellOrigin {
 struct CellGrid {
     std::int64_t offsetX = 0;
     std::int64_t offsetY = 0;
+    std::int64_t cellWidth = 0;
+    std::int64_t cellHeight = 0;
     std::int64_t stepX = 0; // from one cell's left edge to the next one's
     std::int64_t stepY = 0;
     std::int64_t columns = 0;
@@ -52,9 +60,25 @@ struct CellGrid {
 
     std::int64_t cells() const { return columns * rows; }
     // The number of the cell in column c and row r.
-    std::int64_t cellAt(std::int64_t c, std::int64_t r) const
+    std::int64_t cellOf(std::int64_t c, std::int64_t r) const
     {
         return order == CellOrder::rows ? r * columns + c : c * rows + r;
+    }
+    // The number of the cell that holds the sheet's pixel (x, y); none in a
+    // margin, a gap or past the last cell.
+    std::optional<std::int64_t> cellAt(std::int64_t x, std::int64_t y) const
+    {
+        const auto along = [](std::int64_t at, std::int64_t offset, std::int64_t step, std::int64_t side,
+                              std::int64_t count) -> std::optional<std::int64_t> {
+            if (at < offset || step <= 0 || (at - offset) % step >= side || (at - offset) / step >= count)
+                return std::nullopt;
+            return (at - offset) / step;
+        };
+        const auto c = along(x, offsetX, stepX, cellWidth, columns);
+        const auto r = along(y, offsetY, stepY, cellHeight, rows);
+        if (!c || !r)
+            return std::nullopt;
+        return cellOf(*c, *r);
     }
     CellOrigin origin(std::int64_t cell) const
     {

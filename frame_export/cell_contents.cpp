@@ -1,5 +1,7 @@
 #include "frame_export/cell_contents.h"
 
+#include "frame_export/break_plan.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -43,20 +45,14 @@ struct Runs {
     }
 };
 
-// The whole cells along one axis: the first one's start, and how many fit.
-std::int64_t wholeCells(std::int64_t side, std::int64_t offset, std::int64_t cell, std::int64_t gap)
-{
-    return side >= offset + cell ? (side - offset + gap) / (cell + gap) : 0;
-}
-
 } // namespace
 
 bool cellsHoldSeveralSprites(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty,
                              const FoundGrid& grid)
 {
     const std::int64_t width = sheet.width(), height = sheet.height();
-    const std::int64_t columns = wholeCells(width, grid.layout.offsetX, grid.frameWidth, grid.layout.gapX);
-    const std::int64_t rows = wholeCells(height, grid.layout.offsetY, grid.frameHeight, grid.layout.gapY);
+    const std::int64_t columns = cellsAlong(width, grid.layout.offsetX, grid.layout.gapX, grid.frameWidth);
+    const std::int64_t rows = cellsAlong(height, grid.layout.offsetY, grid.layout.gapY, grid.frameHeight);
     if (columns * rows <= 1)
         return false;
     const std::int64_t pitchX = grid.frameWidth + grid.layout.gapX;

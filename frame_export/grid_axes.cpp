@@ -1,5 +1,7 @@
 #include "frame_export/grid_axes.h"
 
+#include "frame_export/break_plan.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -343,7 +345,7 @@ std::vector<Axis> separatedAxes(const Profile& p)
         // margins and gaps has, unless that margin is half the gap, as sprites
         // centred in whole cells also give, and the content does not fill the cells.
         const std::int64_t tightLeftover = side - (tight.offset + tight.count * period - tight.gap);
-        const std::int64_t wholeCells = (side - best->phase) / period;
+        const std::int64_t wholeCells = cellsAlong(side, best->phase, 0, period);
         const std::int64_t wholeEnd = best->phase + wholeCells * period;
         const std::uint64_t lost = content[std::size_t(side)] - content[std::size_t(wholeEnd)];
         const bool wholeLoses = lost > 0;

@@ -1,5 +1,6 @@
 #include "frame_export/grid_detection.h"
 
+#include "frame_export/break_plan.h"
 #include "frame_export/cell_contents.h"
 #include "frame_export/content_pieces.h"
 #include "frame_export/grid_axes.h"
@@ -197,11 +198,8 @@ std::vector<FoundGrid> gridsFor(const Bitmap& sheet, const SheetKeys& keys, cons
 // The whole cells a grid gives on a sheet of this size.
 std::int64_t cellCount(const FoundGrid& grid, std::int64_t width, std::int64_t height)
 {
-    const auto along = [](std::int64_t side, std::int64_t offset, std::int64_t cell, std::int64_t gap) {
-        return side >= offset + cell ? (side - offset + gap) / (cell + gap) : 0;
-    };
-    return along(width, grid.layout.offsetX, grid.frameWidth, grid.layout.gapX) *
-           along(height, grid.layout.offsetY, grid.frameHeight, grid.layout.gapY);
+    return cellsAlong(width, grid.layout.offsetX, grid.layout.gapX, grid.frameWidth) *
+           cellsAlong(height, grid.layout.offsetY, grid.layout.gapY, grid.frameHeight);
 }
 
 } // namespace

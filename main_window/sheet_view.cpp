@@ -532,22 +532,12 @@ void SheetView::toggleCell(QPoint sheetPixel)
         applyFields();
     if (!m_cut || !m_cut->plan.grid)
         return;
-    const tessarine::BreakPlan& plan = m_cut->plan;
-    const tessarine::CellGrid& grid = *plan.grid;
-    const auto along = [](std::int64_t at, std::int64_t offset, std::int64_t step, std::int64_t side,
-                          std::int64_t count) -> std::optional<std::int64_t> {
-        // In a cell, not in a margin or a gap.
-        if (at < offset || step <= 0 || (at - offset) % step >= side || (at - offset) / step >= count)
-            return std::nullopt;
-        return (at - offset) / step;
-    };
-    const auto c = along(sheetPixel.x(), grid.offsetX, grid.stepX, plan.frameWidth, grid.columns);
-    const auto r = along(sheetPixel.y(), grid.offsetY, grid.stepY, plan.frameHeight, grid.rows);
-    if (!c || !r)
+    // In a cell, not in a margin or a gap.
+    const std::optional<std::int64_t> cell = m_cut->plan.grid->cellAt(sheetPixel.x(), sheetPixel.y());
+    if (!cell)
         return;
-    const std::int64_t cell = grid.cellAt(*c, *r);
-    if (!m_leftOut.erase(cell))
-        m_leftOut.insert(cell);
+    if (!m_leftOut.erase(*cell))
+        m_leftOut.insert(*cell);
     fieldsChanged();
 }
 

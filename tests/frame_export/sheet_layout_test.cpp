@@ -192,6 +192,48 @@ std::string refusal(const Bitmap& sheet, const BreakSettings& settings)
     return "planned";
 }
 
+// The one cell grid: which cell a pixel is in, by rows and by columns,
+// with margins, gaps and pixels past the last cell in none.
+TEST(SheetLayout, APixelIsInTheCellTheGridPlacesThere)
+{
+    SheetLayout layout;
+    layout.offsetX = 4;
+    layout.offsetY = 2;
+    layout.gapX = 2;
+    layout.gapY = 1;
+    for (const CellOrder order : {CellOrder::rows, CellOrder::columns}) {
+        layout.order = order;
+        // 10 x 8 cells on 40 x 30: 3 columns (4, 16, 28) and 3 rows (2, 11, 20).
+        const BreakPlan plan = planBreak(40, 30, laidOut(10, 8, layout));
+        ASSERT_TRUE(plan.grid);
+        const bool rows = order == CellOrder::rows;
+        const struct {
+            std::int64_t x, y;
+            std::optional<std::int64_t> byRows, byColumns;
+        } cases[] = {
+            {4, 2, 0, 0},                        // the first cell's corner
+            {13, 9, 0, 0},                       // its far corner
+            {14, 2, std::nullopt, std::nullopt}, // the gap across
+            {16, 2, 1, 3},                       // the second column
+            {4, 10, std::nullopt, std::nullopt}, // the gap down
+            {4, 11, 3, 1},                       // the second row
+            {37, 27, 8, 8},                      // the last cell's far corner
+            {38, 2, std::nullopt, std::nullopt}, // past the last column
+            {3, 2, std::nullopt, std::nullopt},  // the margin
+            {4, 28, std::nullopt, std::nullopt}, // past the last row
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(plan.grid->cellAt(c.x, c.y), rows ? c.byRows : c.byColumns)
+                << c.x << "," << c.y << (rows ? " by rows" : " by columns");
+    }
+    // The whole cells of a side, and with partial cells those that start inside.
+    EXPECT_EQ(cellsAlong(40, 4, 2, 10), 3);
+    EXPECT_EQ(cellsAlong(37, 4, 2, 10), 2);
+    EXPECT_EQ(cellsAlong(37, 4, 2, 10, PartialCells::keep), 3);
+    EXPECT_EQ(cellsAlong(13, 4, 2, 10), 0);
+    EXPECT_EQ(cellsAlong(4, 4, 2, 10, PartialCells::keep), 0);
+}
+
 TEST(SheetLayout, RefusesLayoutsThatGiveNoRun)
 {
     EXPECT_EQ(refusal(100, 60, laidOut(30, 30, layout(80, 0, 0, 0))), messages::noFrames);

@@ -202,14 +202,28 @@ SheetEdge edgeOf(const Bitmap& sheet, const SheetKeys& keys)
         if (width > 1)
             visit(width - 1, y);
     }
-    std::uint64_t most = 0;
-    for (const auto& [key, entry] : seen)
+    std::uint64_t most = 0, mostOfAColour = 0;
+    for (const auto& [key, entry] : seen) {
         if (entry.first > most || (entry.first == most && key < edge.commonest)) {
             most = entry.first;
             edge.commonest = key;
             edge.x = entry.second.first;
             edge.y = entry.second.second;
         }
+        const bool transparent = keys.canBeTransparent() && key == keys.transparentKey();
+        if (!transparent &&
+            (entry.first > mostOfAColour || (entry.first == mostOfAColour && key < edge.commonestColour))) {
+            mostOfAColour = entry.first;
+            edge.commonestColour = key;
+            edge.colourX = entry.second.first;
+            edge.colourY = entry.second.second;
+        }
+    }
+    if (mostOfAColour == 0) { // every edge pixel transparent
+        edge.commonestColour = edge.commonest;
+        edge.colourX = edge.x;
+        edge.colourY = edge.y;
+    }
     return edge;
 }
 

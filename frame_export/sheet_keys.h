@@ -58,6 +58,11 @@ struct SheetEdge {
     std::int32_t y = 0;
     std::uint64_t pixels = 0;
     std::uint64_t transparent = 0; // those of the transparent key, where the sheet has one
+    // The same for the commonest key but the transparent one: the colour
+    // most of the edge holds where not most of it is transparent.
+    SheetKeys::Key commonestColour = 0;
+    std::int32_t colourX = 0;
+    std::int32_t colourY = 0;
 };
 SheetEdge edgeOf(const Bitmap& sheet, const SheetKeys& keys);
 

@@ -29,7 +29,7 @@ Background backgroundOf(const Bitmap& sheet, const SpriteSettings& settings)
     const SheetEdge edge = edgeOf(sheet, SheetKeys(sheet));
     if (2 * edge.transparent > edge.pixels)
         return {EmptyCellTest::transparent(sheet), alpha};
-    return {EmptyCellTest::colourOf(sheet, edge.x, edge.y), false};
+    return {EmptyCellTest::colourOf(sheet, edge.colourX, edge.colourY), false};
 }
 
 // Whether two boxes lie at most `merge` pixels apart across and down.

@@ -111,6 +111,10 @@ TEST(Atlas, NamesThatNeedEscapingStillParse)
     ASSERT_EQ(atlas["frames"].size(), 2u);
     EXPECT_TRUE(atlas["frames"].contains("q\"b\\c\x01\xC3\xA9\xC3\xBF"
                                          "1.bmp"));
+    // A surrogate's bytes are no UTF-8: each is its Latin-1 character.
+    settings.nameTemplate = "s\xED\xA0\x80#.bmp";
+    EXPECT_TRUE(atlasOf(sheet, settings)["frames"].contains("s\xC3\xAD\xC2\xA0\xC2\x80"
+                                                            "1.bmp"));
 }
 
 TEST(Atlas, TwoFramesOfOneNameAreRefused)
@@ -157,6 +161,7 @@ TEST(Atlas, TheWindowsNameIsThePatternWithoutItsNumber)
     EXPECT_EQ(atlasNameFor("f_#####"), "f.json");
     EXPECT_EQ(atlasNameFor("hero-#-left"), "hero--left.json");
     EXPECT_EQ(atlasNameFor("##"), "atlas.json");
+    EXPECT_EQ(atlasNameFor("walk ##."), "walk.json");
 }
 
 } // namespace

@@ -367,12 +367,10 @@ TEST(DetectGrid, FindsTheGridTheAuthorsOfRealSheetsDeclared)
             EXPECT_EQ(detectGrid(sheet), std::nullopt);
             continue;
         }
-        // Isometric blocks that touch, whose grid is not found yet: no grid
-        // rather than a wrong one, least of all the whole sheet.
-        if (file == "03-ebiten-rltiles.png") {
-            EXPECT_EQ(detectGrid(sheet), std::nullopt);
+        // Isometric blocks that touch, whose grid is not found yet: a known
+        // miss, so no grid is let pass; any grid found is held to the declared one.
+        if (file == "03-ebiten-rltiles.png" && !detectGrid(sheet))
             continue;
-        }
         const std::int64_t tileW = std::stoll(field[7]), tileH = std::stoll(field[8]);
         const auto [marginX, marginY] = pairOf(field[9]);
         const auto [gapX, gapY] = pairOf(field[10]);

@@ -49,7 +49,8 @@ std::shared_ptr<const PngChunks> someChunks()
     chunks->gamma = 45455;
     chunks->chromaticities =
         std::array<std::uint32_t, 8>{31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
-    chunks->density = PngChunks::Density{2835, 2835, 1};
+    // An aspect ratio alone (unit 0), with sides that differ: kept whole.
+    chunks->density = PngChunks::Density{3, 2, 0};
     return chunks;
 }
 
@@ -97,7 +98,10 @@ TEST_P(PngRun, FramesAreTheSheetsRectanglesInItsOwnLayout)
         ASSERT_TRUE(frame.pngChunks());
         EXPECT_EQ(frame.pngChunks()->gamma, 45455u);
         EXPECT_EQ(frame.pngChunks()->chromaticities, someChunks()->chromaticities);
-        EXPECT_EQ(frame.pngChunks()->density->x, 2835u);
+        ASSERT_TRUE(frame.pngChunks()->density);
+        EXPECT_EQ(frame.pngChunks()->density->x, 3u);
+        EXPECT_EQ(frame.pngChunks()->density->y, 2u);
+        EXPECT_EQ(frame.pngChunks()->density->unit, 0u);
         const auto [cx, cy] = cellCorners[k];
         for (std::int32_t y = 0; y < 8; ++y)
             for (std::int32_t x = 0; x < 8; ++x) {

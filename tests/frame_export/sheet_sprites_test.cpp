@@ -265,6 +265,48 @@ TEST(Sprites, EachAlignmentPlacesTheBoxWithOddLeftoversRoundedDown)
     }
 }
 
+// A band is the rows with no empty row between them: a sprite that starts on
+// the row right under another's box, to its left, comes first in the band.
+TEST(Sprites, ASpriteStartingRightUnderAnotherBoxSharesItsBand)
+{
+    Bitmap sheet(40, 20, PixelFormat::indexed(8), {{255, 255, 255}, {0, 0, 0}});
+    for (std::int32_t y = 1; y < 6; ++y)
+        for (std::int32_t x = 20; x < 25; ++x)
+            sheet.setPixel(x, y, 1); // A: rows 1 to 5
+    for (std::int32_t y = 6; y < 11; ++y)
+        for (std::int32_t x = 2; x < 7; ++x)
+            sheet.setPixel(x, y, 1); // B: from row 6, left of A
+    EXPECT_EQ(findSprites(sheet, SpriteSettings{}).boxes,
+              (std::vector<SpriteBox>{{2, 6, 5, 5}, {20, 1, 5, 5}}));
+}
+
+// The background is transparent only where more than half the edge is: at
+// exactly half, it is the colour most of the edge holds.
+TEST(Sprites, AnEdgeExactlyHalfTransparentHasAColourBackground)
+{
+    Bitmap sheet(10, 10, argb);
+    sheet.fill(argbValue(0, 0, 255, 255));
+    // The edge's 36 pixels: half the top and bottom rows and 8 of the left
+    // column's transparent, 18 in all, each of its own colour, so that blue
+    // is the colour most of the edge holds.
+    int shade = 0;
+    const auto clear = [&](std::int32_t x, std::int32_t y) {
+        sheet.setPixel(x, y, argbValue(++shade, 0, 0, 0));
+    };
+    for (std::int32_t x = 0; x < 5; ++x) {
+        clear(x, 0);
+        clear(x, 9);
+    }
+    for (std::int32_t y = 1; y < 9; ++y)
+        clear(0, y);
+    sheet.setPixel(5, 5, argbValue(255, 0, 0, 255));
+    const FoundSprites found = findSprites(sheet, SpriteSettings{});
+    EXPECT_EQ(found.fill, argbValue(0, 0, 255, 255));
+    ASSERT_FALSE(found.boxes.empty());
+    // The transparent pixels are content, and the red one touches their box.
+    EXPECT_EQ(found.boxes, (std::vector<SpriteBox>{{0, 0, 6, 10}}));
+}
+
 TEST(Sprites, Refusals)
 {
     const SheetCase c = sheetCases()[0];

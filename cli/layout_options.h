@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame_export/sheet_layout.h"
+#include "frame_export/sheet/sheet_layout.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame_export/sheet_sprites.h"
+#include "frame_export/finding/sheet_sprites.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame_export/progress.h"
+#include "frame_export/sheet/progress.h"
 
 #include <chrono>
 #include <ostream>

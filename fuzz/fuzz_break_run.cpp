@@ -5,10 +5,10 @@
 // BMP file. Every frame written must read back as its rectangle of the
 // source, and no frame may be of an empty cell; a sprite's frame as its box
 // and the fill around it.
-#include "frame_export/break_bitmap.h"
-#include "frame_export/empty_cells.h"
-#include "frame_export/frame_file_name.h"
-#include "frame_export/frame_scan.h"
+#include "frame_export/plan/frame_scan.h"
+#include "frame_export/sheet/empty_cells.h"
+#include "frame_export/sheet/frame_file_name.h"
+#include "frame_export/writing/break_bitmap.h"
 #include "graphics/bmp.h"
 #include "graphics/error.h"
 #include "graphics/file_bytes.h"

@@ -3,8 +3,8 @@
 // name pattern. Names must expand; every frame of a planned run must start
 // inside the source, no two may share a number, and the scan must give the
 // plan's count.
-#include "frame_export/frame_file_name.h"
-#include "frame_export/frame_scan.h"
+#include "frame_export/plan/frame_scan.h"
+#include "frame_export/sheet/frame_file_name.h"
 #include "graphics/error.h"
 
 #include <bitset>

@@ -1,6 +1,6 @@
 #include "main_window/preview.h"
 
-#include "frame_export/frame_scan.h"
+#include "frame_export/plan/frame_scan.h"
 #include "main_window/cut_painting.h"
 
 #include <QMouseEvent>

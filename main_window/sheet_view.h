@@ -1,10 +1,10 @@
 #pragma once
 
-#include "frame_export/break_plan.h"
-#include "frame_export/frame_format.h"
-#include "frame_export/grid_detection.h"
-#include "frame_export/sheet_layout.h"
-#include "frame_export/sheet_sprites.h"
+#include "frame_export/finding/grid_detection.h"
+#include "frame_export/finding/sheet_sprites.h"
+#include "frame_export/plan/break_plan.h"
+#include "frame_export/plan/frame_format.h"
+#include "frame_export/sheet/sheet_layout.h"
 #include "graphics/bitmap.h"
 #include "main_window/sheet_canvas.h"
 

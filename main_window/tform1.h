@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame_export/break_settings.h"
+#include "frame_export/plan/break_settings.h"
 #include "graphics/bitmap.h"
 #include "main_window/dialogs.h"
 

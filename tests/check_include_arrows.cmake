@@ -1,7 +1,16 @@
 # Fails when a core folder includes a project header from a layer above it:
-# graphics/ includes only graphics/, frame_export/ only itself and graphics/.
+# graphics/ includes only graphics/, and each folder of frame_export/ only
+# itself, the folders of frame_export/ below it and graphics/.
 set(found "")
-foreach(rule "graphics:graphics" "frame_export:frame_export|graphics")
+set(sheet "frame_export/sheet|graphics")
+set(finding "frame_export/finding|${sheet}")
+set(plan "frame_export/plan|${finding}")
+set(writing "frame_export/writing|${plan}")
+set(engine_files "frame_export/engine_files|${writing}")
+set(run "frame_export/run|${engine_files}")
+foreach(rule "graphics:graphics" "frame_export/sheet:${sheet}" "frame_export/finding:${finding}"
+        "frame_export/plan:${plan}" "frame_export/writing:${writing}"
+        "frame_export/engine_files:${engine_files}" "frame_export/run:${run}")
     string(REPLACE ":" ";" parts "${rule}")
     list(GET parts 0 folder)
     list(GET parts 1 allowed)
@@ -19,5 +28,10 @@ endforeach()
 if(found)
     list(JOIN found "\n" text)
     message(FATAL_ERROR "An include runs against the layers:\n${text}")
+endif()
+# Nothing of the core lies outside its folders.
+file(GLOB loose "${ROOT}/frame_export/*.h" "${ROOT}/frame_export/*.cpp")
+if(loose)
+    message(FATAL_ERROR "Files of frame_export/ outside its folders: ${loose}")
 endif()
 message(STATUS "graphics/ and frame_export/ include only their own layers and those below")

@@ -1,5 +1,5 @@
-#include "frame_export/atomic_file.h"
-#include "frame_export/messages.h"
+#include "frame_export/sheet/messages.h"
+#include "frame_export/writing/atomic_file.h"
 #include "graphics/error.h"
 #include "graphics/file_calls.h"
 #include "tests/support/files.h"

@@ -1,4 +1,4 @@
-#include "frame_export/frame_file_name.h"
+#include "frame_export/sheet/frame_file_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "frame_export/frame_scan.h"
-#include "frame_export/messages.h"
+#include "frame_export/plan/frame_scan.h"
+#include "frame_export/sheet/messages.h"
 #include "graphics/error.h"
 #include "tests/support/settings.h"
 

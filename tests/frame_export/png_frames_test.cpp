@@ -1,5 +1,5 @@
-#include "frame_export/break_bitmap.h"
-#include "frame_export/messages.h"
+#include "frame_export/sheet/messages.h"
+#include "frame_export/writing/break_bitmap.h"
 #include "graphics/bmp.h"
 #include "graphics/error.h"
 #include "graphics/file_bytes.h"

@@ -1,4 +1,4 @@
-#include "frame_export/frame_scan.h"
+#include "frame_export/plan/frame_scan.h"
 #include "main_window/caption_label.h"
 #include "main_window/preview.h"
 #include "main_window/spin_edit.h"

@@ -1,5 +1,5 @@
-#include "frame_export/frame_scan.h"
-#include "frame_export/grid_detection.h"
+#include "frame_export/finding/grid_detection.h"
+#include "frame_export/plan/frame_scan.h"
 #include "graphics/file_bytes.h"
 #include "graphics/picture.h"
 #include "graphics/png.h"

@@ -1,0 +1,259 @@
+#include "frame_export/finding/grid_detection.h"
+
+#include "frame_export/finding/cell_contents.h"
+#include "frame_export/finding/grid_axes.h"
+#include "frame_export/finding/grid_profiles.h"
+#include "frame_export/sheet/cell_grid.h"
+#include "frame_export/sheet/content_pieces.h"
+#include "frame_export/sheet/sheet_keys.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace tessarine {
+namespace {
+
+using namespace grid_finding;
+
+// A frame of a strip found by seams is at most this many times as long one
+// way as the other.
+constexpr std::int64_t maxStripAspect = 8;
+// A cell of a grid that repeats both ways is at most this many times as long
+// one way as the other.
+constexpr std::int64_t maxCellAspect = 4;
+// Guesses kept in all, for a user who asks for the next one.
+constexpr std::size_t maxGuesses = 4;
+
+// Whether the content is one sprite: at least a fiftieth of the picture is
+// background, at most a quarter of the sheet's edge is content, and one
+// connected piece holds nine tenths of the content (the rest stray pixels or
+// small parts, such as a shadow). Pieces are the sprites' own, labelled a
+// row at a time, so nothing as large as the sheet is held.
+bool isOneSprite(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty)
+{
+    const std::int32_t width = sheet.width(), height = sheet.height();
+    std::vector<SheetKeys::Key> row(static_cast<std::size_t>(width));
+    std::uint64_t content = 0, atBorder = 0;
+    const std::optional<std::vector<Piece>> pieces =
+        labelPieces(width, height, [&](std::int32_t y, std::uint8_t* marks) {
+            keys.read(y, row.data());
+            std::uint64_t inRow = 0;
+            for (std::int32_t x = 0; x < width; ++x) {
+                marks[x] = empty(row[std::size_t(x)]) ? 0 : 1;
+                inRow += marks[x];
+            }
+            content += inRow;
+            // A sprite meets the sheet's edge here and there (its feet, a
+            // tip); a block of tiles lines it.
+            atBorder += y == 0 || y + 1 == height ? inRow : std::uint64_t(marks[0]) + marks[width - 1];
+        });
+    // A million separate pieces are no one sprite.
+    if (!pieces)
+        return false;
+    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+    if (content * 50 > pixels * 49)
+        return false;
+    const std::uint64_t border =
+        height == 1 || width == 1 ? pixels : 2 * std::uint64_t(width) + 2 * std::uint64_t(height) - 4;
+    if (atBorder * 4 > border)
+        return false;
+    std::uint64_t largest = 0;
+    for (const Piece& piece : *pieces)
+        largest = std::max(largest, piece.pixels);
+    return largest * 10 >= content * 9;
+}
+
+// The grids a background gives, the likeliest first: each axis's likeliest
+// way of repeating; then both axes' next ways; then the other ways of one
+// axis with the other's likeliest.
+std::vector<FoundGrid> gridsFor(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty,
+                                const Survey& s)
+{
+    Profile columns, rows;
+    const auto known = std::find_if(s.profiled.begin(), s.profiled.end(),
+                                    [&](const auto& entry) { return entry.first == empty; });
+    if (known != s.profiled.end()) {
+        columns = known->second.columns;
+        rows = known->second.rows;
+    } else {
+        profile(sheet, keys, empty, columns, rows);
+    }
+    columns.seam = s.columnSeam;
+    rows.seam = s.rowSeam;
+    const bool onBackground = empty == s.candidates.front();
+    std::vector<Repeat> acrossRepeats = repeatingAxes(columns, onBackground),
+                        downRepeats = repeatingAxes(rows, onBackground);
+    // Where grid lines are drawn, the cells are the room between them.
+    if (empty.count > 1) {
+        for (Repeat& r : acrossRepeats)
+            r.axis = betweenLines(columns, r.axis);
+        for (Repeat& r : downRepeats)
+            r.axis = betweenLines(rows, r.axis);
+    }
+    const auto compose = [&](const Repeat* acrossRepeat,
+                             const Repeat* downRepeat) -> std::optional<FoundGrid> {
+        std::optional<Axis> across, down;
+        if (acrossRepeat)
+            across = acrossRepeat->axis;
+        if (downRepeat)
+            down = downRepeat->axis;
+        // Tiles that touch are square where the seams allow it: a period
+        // whose every other seam is weaker is pairs of tiles the other way's side.
+        if (acrossRepeat && downRepeat && acrossRepeat->bySeams && downRepeat->bySeams) {
+            if (downRepeat->halfTile == across->cell)
+                down = Axis{0, across->cell, 0, rows.side() / across->cell};
+            else if (acrossRepeat->halfTile == down->cell)
+                across = Axis{0, down->cell, 0, columns.side() / down->cell};
+        }
+        // Recurring outlines tell tiles that nothing parts both ways; beside
+        // cells that empty lines part, outlines whose boundaries cut through
+        // content are sprites of one width among others (keys of a
+        // keyboard), no grid.
+        const auto parted = [](const Repeat* r) { return r && !r->bySeams && !r->byOutlines; };
+        if ((acrossRepeat && acrossRepeat->cutsContent && parted(downRepeat)) ||
+            (downRepeat && downRepeat->cutsContent && parted(acrossRepeat)))
+            return std::nullopt;
+        // Seams along one axis alone make a strip only of frames of a
+        // plausible shape; thin slices of one row of sprites are no frames.
+        if (acrossRepeat && acrossRepeat->bySeams && !down && across->cell * maxStripAspect < rows.side())
+            across.reset();
+        if (downRepeat && downRepeat->bySeams && !across && down->cell * maxStripAspect < columns.side())
+            down.reset();
+        // Sprites in rows or columns that no period explains: not a grid.
+        if ((!across && contentRuns(columns) > 1) || (!down && contentRuns(rows) > 1))
+            return std::nullopt;
+        if (!across && !down) {
+            // One cell of the whole sheet is one sprite on a background: not
+            // noise (hardly any background), nor several sprites that no grid
+            // holds, nor a sheet along which tiles repeat in a shape no frame has.
+            if (acrossRepeat || downRepeat || !isOneSprite(sheet, keys, empty))
+                return std::nullopt;
+            across = Axis{0, sheet.width(), 0, 1};
+            down = Axis{0, sheet.height(), 0, 1};
+        }
+        if (!across)
+            across = singleAxis(columns, *down);
+        if (!down)
+            down = singleAxis(rows, *across);
+        // Margins and gaps found one way, with cells of the same period the
+        // other way, are the same both ways where that loses next to nothing
+        // (art reaching a pixel into a gap).
+        if (across->gap > 0 && down->gap == 0)
+            down = sameSpacing(rows, *down, *across);
+        else if (down->gap > 0 && across->gap == 0)
+            across = sameSpacing(columns, *across, *down);
+        FoundGrid grid;
+        grid.frameWidth = across->cell;
+        grid.frameHeight = down->cell;
+        grid.layout.offsetX = across->offset;
+        grid.layout.offsetY = down->offset;
+        grid.layout.gapX = across->gap;
+        grid.layout.gapY = down->gap;
+        if (grid.frameWidth > 65535 || grid.frameHeight > 65535)
+            return std::nullopt;
+        // Cells repeating both ways are of a frame's shape, not thin slices.
+        if (across->repeats() && down->repeats() &&
+            std::max(grid.frameWidth, grid.frameHeight) >
+                maxCellAspect * std::min(grid.frameWidth, grid.frameHeight))
+            return std::nullopt;
+        if (cellsHoldSeveralSprites(sheet, keys, empty, grid))
+            return std::nullopt;
+        return grid;
+    };
+    const Repeat* firstAcross = acrossRepeats.empty() ? nullptr : &acrossRepeats.front();
+    const Repeat* firstDown = downRepeats.empty() ? nullptr : &downRepeats.front();
+    std::vector<FoundGrid> grids;
+    const auto add = [&](std::optional<FoundGrid> grid) {
+        if (grid && std::find(grids.begin(), grids.end(), *grid) == grids.end())
+            grids.push_back(*grid);
+    };
+    add(compose(firstAcross, firstDown));
+    // Where the likeliest ways make no grid together, tiles that touch both
+    // ways, told by strong seams, may; the other ways are weaker evidence.
+    if (grids.empty())
+        for (const Repeat& across : acrossRepeats)
+            for (const Repeat& down : downRepeats)
+                if (grids.empty() && across.strongSeams && down.strongSeams)
+                    add(compose(&across, &down));
+    if (!grids.empty()) {
+        // Blocks of tiles come apart both ways at once.
+        if (acrossRepeats.size() > 1 && downRepeats.size() > 1)
+            add(compose(&acrossRepeats[1], &downRepeats[1]));
+        for (std::size_t i = 1; i < acrossRepeats.size(); ++i)
+            add(compose(&acrossRepeats[i], firstDown));
+        for (std::size_t i = 1; i < downRepeats.size(); ++i)
+            add(compose(firstAcross, &downRepeats[i]));
+    }
+    // Where no two ways make a grid together, one axis alone may.
+    if (grids.empty() && firstAcross && firstDown) {
+        add(compose(nullptr, firstDown));
+        add(compose(firstAcross, nullptr));
+        if (grids.size() > 1)
+            grids.resize(1);
+    }
+    return grids;
+}
+
+// The whole cells a grid gives on a sheet of this size.
+std::int64_t cellCount(const FoundGrid& grid, std::int64_t width, std::int64_t height)
+{
+    return cellsAlong(width, grid.layout.offsetX, grid.layout.gapX, grid.frameWidth) *
+           cellsAlong(height, grid.layout.offsetY, grid.layout.gapY, grid.frameHeight);
+}
+
+} // namespace
+
+std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
+{
+    if (sheet.isEmpty())
+        return {};
+    const SheetKeys keys(sheet);
+    const Survey s = survey(sheet, keys);
+    // The backgrounds are tried in turn; the first whose likeliest grid has
+    // several cells wins. Its other guesses follow, then the grids of the
+    // backgrounds tried before it.
+    std::vector<std::vector<FoundGrid>> byBackground;
+    std::size_t best = 0;
+    std::int64_t bestCells = 0;
+    for (const Empties& empty : s.candidates) {
+        // Once a background has given a grid of several cells, the others
+        // are not looked at: each costs a look over the sheet.
+        if (bestCells > 1)
+            break;
+        byBackground.push_back(gridsFor(sheet, keys, empty, s));
+        if (byBackground.back().empty())
+            continue;
+        // The first background whose grid has several cells; a single cell
+        // only where no background gives more.
+        const std::int64_t cells = cellCount(byBackground.back().front(), sheet.width(), sheet.height());
+        if (bestCells <= 1 && cells > bestCells) {
+            best = byBackground.size() - 1;
+            bestCells = cells;
+        }
+    }
+    std::vector<FoundGrid> guesses;
+    if (bestCells == 0)
+        return guesses;
+    const auto add = [&](const FoundGrid& grid) {
+        if (guesses.size() < maxGuesses && std::find(guesses.begin(), guesses.end(), grid) == guesses.end())
+            guesses.push_back(grid);
+    };
+    for (const FoundGrid& grid : byBackground[best])
+        add(grid);
+    for (std::size_t i = 0; i < byBackground.size(); ++i)
+        for (const FoundGrid& grid : byBackground[i])
+            if (i != best)
+                add(grid);
+    return guesses;
+}
+
+std::optional<FoundGrid> detectGrid(const Bitmap& sheet)
+{
+    const std::vector<FoundGrid> guesses = detectGrids(sheet);
+    if (guesses.empty())
+        return std::nullopt;
+    return guesses.front();
+}
+
+} // namespace tessarine

@@ -1,0 +1,48 @@
+#include "frame_export/writing/frame_cutter.h"
+
+#include <algorithm>
+
+namespace tessarine {
+
+FrameCutter::FrameCutter(const Bitmap& source, const BreakPlan& plan, FrameFileFormat format)
+    : m_source(source), m_plan(plan)
+{
+    const FrameLayout layout = frameLayoutFor(source, format);
+    // Frames are cut in the sheet's layout, and converted where the file
+    // format needs another.
+    m_sameBytes = layout.sameBytes;
+    m_cut = m_sameBytes ? Bitmap(plan.frameWidth, plan.frameHeight, layout.format, layout.colourTable)
+                        : Bitmap(plan.frameWidth, plan.frameHeight, source.format(), source.colourTable());
+    m_cut.setPngChunks(source.pngChunks());
+    m_cut.fillWhite();
+    if (!m_sameBytes) {
+        m_converted = Bitmap(plan.frameWidth, plan.frameHeight, layout.format, layout.colourTable);
+        m_converted.setPngChunks(source.pngChunks());
+    }
+}
+
+const Bitmap& FrameCutter::cut(const FrameScan& scan)
+{
+    // A sprite's frame is its box on the background; a cell's frame the
+    // sheet there, white past its edge.
+    std::int32_t insideWidth = m_plan.frameWidth, insideHeight = m_plan.frameHeight;
+    if (m_plan.sprites) {
+        const SpriteBox& box = m_plan.sprites->frames[scan.index()].box;
+        m_cut.fill(m_plan.sprites->fill);
+        m_cut.copyRectangle(m_source, std::int32_t(box.x), std::int32_t(box.y), std::int32_t(box.width),
+                            std::int32_t(box.height), std::int32_t(box.x - scan.x()),
+                            std::int32_t(box.y - scan.y()));
+    } else {
+        m_cut.copyFrom(m_source, scan.x(), scan.y());
+        insideWidth =
+            std::int32_t(std::clamp<std::int64_t>(m_source.width() - scan.x(), 0, m_plan.frameWidth));
+        insideHeight =
+            std::int32_t(std::clamp<std::int64_t>(m_source.height() - scan.y(), 0, m_plan.frameHeight));
+    }
+    if (m_sameBytes)
+        return m_cut;
+    convertFrame(m_cut, m_converted, insideWidth, insideHeight);
+    return m_converted;
+}
+
+} // namespace tessarine

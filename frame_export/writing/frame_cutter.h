@@ -1,0 +1,29 @@
+#pragma once
+
+#include "frame_export/plan/break_plan.h"
+#include "frame_export/plan/frame_format.h"
+#include "frame_export/plan/frame_scan.h"
+#include "graphics/bitmap.h"
+
+namespace tessarine {
+
+// Cuts a plan's frames from the sheet as their files hold them, in the frame
+// layout of a file format (frame_format.h), one at a time into one bitmap.
+class FrameCutter {
+  public:
+    FrameCutter(const Bitmap& source, const BreakPlan& plan, FrameFileFormat format);
+    // The frame at the scan's place; valid until the next call.
+    const Bitmap& cut(const FrameScan& scan);
+    // Whether the frames keep the sheet's own pixel layout, so that a cell's
+    // bytes are the sheet's.
+    bool keepsSheetLayout() const { return m_sameBytes; }
+
+  private:
+    const Bitmap& m_source;
+    const BreakPlan& m_plan;
+    bool m_sameBytes = true;
+    Bitmap m_cut;
+    Bitmap m_converted;
+};
+
+} // namespace tessarine

@@ -201,12 +201,20 @@ void SheetView::showAnimationFrame()
     }
     if (m_animationIndex >= m_cut->plan.count)
         m_animationIndex = 0;
-    tessarine::FrameScan scan(m_cut->plan);
+    // Exactly the pixels the frame's file will hold, cut as the run cuts them,
+    // by one cutter and one scan kept for the cut shown; the scan starts over
+    // only where the animation does.
+    if (!m_animationCutter) {
+        m_animationCutter =
+            std::make_unique<tessarine::FrameCutter>(*m_sheet, m_cut->plan, frameFileFormat());
+        m_animationScan.reset();
+    }
+    if (!m_animationScan || m_animationScan->index() > m_animationIndex)
+        m_animationScan.emplace(m_cut->plan);
+    tessarine::FrameScan& scan = *m_animationScan;
     while (scan.index() < m_animationIndex)
         scan.advance();
-    // Exactly the pixels the frame's file will hold, cut as the run cuts them.
-    tessarine::FrameCutter cutter(*m_sheet, m_cut->plan, frameFileFormat());
-    const tessarine::Bitmap& frame = cutter.cut(scan);
+    const tessarine::Bitmap& frame = m_animationCutter->cut(scan);
     m_animationImage = previewImage(frame, std::max(frame.width(), frame.height()));
     // Enlarged by whole pixels to fill the box, or shrunk to it.
     const int side = std::max(frame.width(), frame.height());
@@ -552,9 +560,9 @@ void SheetView::detectGrid()
     }
     if (m_finding.isRunning())
         return;
-    // The window goes on while the sheet is searched, over a copy of it, so
-    // that opening another sheet meanwhile changes nothing under the search.
-    auto sheet = std::make_shared<const tessarine::Bitmap>(*m_sheet);
+    // The window goes on while the sheet is searched; the search holds the
+    // sheet, so that opening another one meanwhile changes nothing under it.
+    std::shared_ptr<const tessarine::Bitmap> sheet = m_sheet;
     const std::uint64_t generation = m_sheetGeneration;
     setStatus(QStringLiteral("Finding the grid…"));
     detect->setEnabled(false);
@@ -597,12 +605,14 @@ void SheetView::showGuess(std::size_t guess)
     m_panelScroller->ensureWidgetVisible(openSheet);
 }
 
-void SheetView::showSheet(const tessarine::Bitmap& sheet)
+void SheetView::showSheet(std::shared_ptr<const tessarine::Bitmap> sheet)
 {
-    m_sheet = &sheet;
+    m_animationCutter.reset(); // it cuts from the sheet shown until now
+    m_animationScan.reset();
+    m_sheet = std::move(sheet);
     ++m_sheetGeneration;
     forgetGuesses();
-    canvas->setSheet(&sheet);
+    canvas->setSheet(m_sheet.get());
     canvas->setZoom(0);
     status->setToolTip(QString()); // what was hovered on the last sheet
     pickColour->setText(QStringLiteral("Pick empty colour"));
@@ -620,6 +630,8 @@ void SheetView::setFrameSize(int width, int height)
 void SheetView::showCut(std::optional<PlannedCut> cut, const QString& text)
 {
     // The animation follows every change of the cut at once.
+    m_animationCutter.reset();
+    m_animationScan.reset();
     m_cut = cut;
     showAnimationFrame();
     // Sprites' frames are the largest sprite's size, shown in the fields they lock.

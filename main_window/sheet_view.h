@@ -4,7 +4,9 @@
 #include "frame_export/finding/sheet_sprites.h"
 #include "frame_export/plan/break_plan.h"
 #include "frame_export/plan/frame_format.h"
+#include "frame_export/plan/frame_scan.h"
 #include "frame_export/sheet/sheet_layout.h"
+#include "frame_export/writing/frame_cutter.h"
 #include "graphics/bitmap.h"
 #include "main_window/sheet_canvas.h"
 
@@ -15,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <type_traits>
@@ -46,7 +49,7 @@ class SheetView : public QWidget {
     SheetView(QWidget* owner, Guard guard);
 
     // A newly opened sheet: shown at fit, and every field back to the classic rule.
-    void showSheet(const tessarine::Bitmap& sheet);
+    void showSheet(std::shared_ptr<const tessarine::Bitmap> sheet);
     // The main window's frame size, shown without a signal back.
     void setFrameSize(int width, int height);
     // How the last run ended, in the status line ("12 frames written to frames").
@@ -175,7 +178,7 @@ class SheetView : public QWidget {
 
     Guard m_guard;
     QScrollArea* m_panelScroller = nullptr;
-    const tessarine::Bitmap* m_sheet = nullptr;
+    std::shared_ptr<const tessarine::Bitmap> m_sheet;
     std::optional<tessarine::SheetLayout> m_layout;
     std::optional<tessarine::SpriteSettings> m_sprites;
     std::set<std::int64_t> m_leftOut; // cells left out by Ctrl + click, from 0
@@ -195,4 +198,6 @@ class SheetView : public QWidget {
     QTimer m_animationTimer;
     std::uint32_t m_animationIndex = 0;
     QImage m_animationImage;
+    std::unique_ptr<tessarine::FrameCutter> m_animationCutter; // for the cut shown
+    std::optional<tessarine::FrameScan> m_animationScan;
 };

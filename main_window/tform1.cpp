@@ -360,11 +360,11 @@ void TForm1::openSource(const QString& fileName, tessarine::Bitmap (*load)(const
             errorBox(invalid + fileName);
             return;
         }
-        m_source = std::move(loaded);
+        m_source = std::make_shared<const tessarine::Bitmap>(std::move(loaded));
         m_sourceName = toLocal(QFileInfo(fileName).fileName());
         m_sheetFile = tessarine::identityOf(toLocal(fileName));
         m_cellSize.reset();
-        im->setPicture(previewImage(m_source, previewMaxSide), QSize(m_source.width(), m_source.height()));
+        im->setPicture(previewImage(*m_source, previewMaxSide), QSize(m_source->width(), m_source->height()));
         // A new sheet starts from the classic rule, in the sheet view too.
         if (m_sheetView)
             m_sheetView->showSheet(m_source);
@@ -372,7 +372,7 @@ void TForm1::openSource(const QString& fileName, tessarine::Bitmap (*load)(const
         const tessarine::SourceDefaults defaults = tessarine::defaultsFor(toLocal(fileName));
         spath->setText(fromLocal(defaults.destination));
         spattern->setText(fromLocal(defaults.pattern));
-        fheight->setValue(m_source.height());
+        fheight->setValue(m_source->height());
         fwidth->setValue(fheight->value());
     });
 }
@@ -424,7 +424,7 @@ void TForm1::updateClassicCaption()
 {
     // A box that reads 0 gives no count, and the caption keeps its text.
     const std::optional<std::int32_t> count =
-        tessarine::frameCount(m_source.width(), m_source.height(), fwidth->value(), fheight->value());
+        tessarine::frameCount(m_source->width(), m_source->height(), fwidth->value(), fheight->value());
     if (count)
         fsettings->setTitle(QStringLiteral("Frame settings (break into %1 frames)").arg(*count));
 }
@@ -437,7 +437,7 @@ void TForm1::openSheetView()
 void TForm1::showSheetView(bool withoutSheet)
 {
     guarded([&] {
-        if (!withoutSheet && (m_source.isEmpty() || !im->isVisible()))
+        if (!withoutSheet && (m_source->isEmpty() || !im->isVisible()))
             return;
         if (!m_sheetView) {
             m_sheetView = new SheetView(this, [this](const std::function<void()>& body) { guarded(body); });
@@ -465,7 +465,7 @@ void TForm1::showSheetView(bool withoutSheet)
                 });
             });
             connect(m_sheetView, &SheetView::sheetDropped, this, &TForm1::openSheet);
-            if (!m_source.isEmpty())
+            if (!m_source->isEmpty())
                 m_sheetView->showSheet(m_source);
             m_sheetView->setFrameSize(fwidth->value(), fheight->value());
             // Made while the window is collapsed, it is locked as if it had been open.
@@ -503,7 +503,7 @@ tessarine::BreakSettings TForm1::breakSettings(std::string nameTemplate) const
 void TForm1::updateOverlay()
 {
     // Before a sheet is open there is no cut to show, nor a refusal to give.
-    if (m_source.isEmpty()) {
+    if (m_source->isEmpty()) {
         if (m_sheetView)
             m_sheetView->showCut(std::nullopt, QString());
         return;
@@ -515,7 +515,7 @@ void TForm1::updateOverlay()
     for (SpinEdit* box : {fwidth, fheight})
         box->setReadOnly(derived);
     try {
-        const tessarine::BreakPlan plan = tessarine::planBreak(m_source, settings);
+        const tessarine::BreakPlan plan = tessarine::planBreak(*m_source, settings);
         if (settings.sprites) {
             if (!m_cellSize)
                 m_cellSize = QSize(fwidth->value(), fheight->value());
@@ -589,12 +589,13 @@ void TForm1::dobreakClick()
                 atlas = tessarine::AtlasRequest{
                     tessarine::buildNameTemplate(destination,
                                                  tessarine::atlasNameFor(toLocal(spattern->text())), ""),
-                    {m_sourceName, m_source.width(), m_source.height(), TESSARINE_VERSION}};
+                    {m_sourceName, m_source->width(), m_source->height(), TESSARINE_VERSION}};
             tessarine::BreakPlan plan;
             {
                 // Made on a thread of their own, so that both windows stay live.
                 WindowProgress progress(pb);
-                runInBackground([&] { plan = tessarine::runBreak(m_source, settings, atlas, progress); });
+                runInBackground(
+                    [&, sheet = m_source] { plan = tessarine::runBreak(*sheet, settings, atlas, progress); });
             }
             showRunResult(fromLocal(tessarine::run_report::framesWritten(plan.count, folder)));
         } catch (const tessarine::RunCancelled& e) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
 class Anchors;
@@ -39,7 +40,7 @@ class TForm1 : public QWidget {
     int minimumOuterWidth() const { return minimumWidth() + windowFrameWidth; }
     int minimumOuterHeight() const { return minimumHeight() + windowFrameHeight; }
 
-    const tessarine::Bitmap& sourceBitmap() const { return m_source; }
+    const tessarine::Bitmap& sourceBitmap() const { return *m_source; }
 
     void FormCreate();
     void FitLayout();
@@ -120,7 +121,9 @@ class TForm1 : public QWidget {
     template <class Body> void guarded(Body body);
 
     Dialogs& m_dialogs;
-    tessarine::Bitmap m_source;
+    // The open sheet, shared with the sheet view and its searches, so that
+    // none of them copies it or loses it when another sheet opens.
+    std::shared_ptr<const tessarine::Bitmap> m_source = std::make_shared<const tessarine::Bitmap>();
     std::string m_sourceName;                           // the sheet's file name, no folder, for an atlas
     std::optional<tessarine::FileIdentity> m_sheetFile; // which no frame or atlas may replace
     Anchors* m_anchors;

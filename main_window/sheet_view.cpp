@@ -7,6 +7,7 @@
 #include "frame_export/writing/frame_cutter.h"
 #include "graphics/error.h"
 #include "graphics/rgba.h"
+#include "main_window/animation_player.h"
 #include "main_window/dropped_file.h"
 #include "main_window/picture_image.h"
 
@@ -63,7 +64,8 @@ SheetView::SheetView(QWidget* owner, Guard guard) : QWidget(owner, Qt::Window), 
     left->addWidget(status);
     left->addWidget(canvas, 1);
     auto* bar = new QHBoxLayout;
-    bar->addWidget(createAnimation());
+    animation = new AnimationPlayer(this, m_guard);
+    bar->addWidget(animation);
     bar->addStretch(1);
     left->addLayout(bar);
     row->addLayout(left, 1);
@@ -79,12 +81,36 @@ SheetView::SheetView(QWidget* owner, Guard guard) : QWidget(owner, Qt::Window), 
     row->addWidget(scroller);
     // Keyboard order as the view reads: the zoom, the picture and the
     // animation under it, then the panel, each top to bottom, left to right.
-    const QList<QWidget*> chain = {zoomFit,    zoomOne,         zoomOut,    zoomIn,      canvas,
-                                   play,       framesPerSecond, openSheet,  cellsMode,   spritesMode,
-                                   frameWidth, frameHeight,     offsetX,    offsetY,     gapX,
-                                   gapY,       useGrid,         columns,    rows,        order,
-                                   partial,    skipEmpty,       pickColour, keepNumbers, mergeWithin,
-                                   align,      frameFormat,     writeAtlas, detect,      classic};
+    const QList<QWidget*> chain = {zoomFit,
+                                   zoomOne,
+                                   zoomOut,
+                                   zoomIn,
+                                   canvas,
+                                   animation->playButton,
+                                   animation->framesPerSecond,
+                                   openSheet,
+                                   cellsMode,
+                                   spritesMode,
+                                   frameWidth,
+                                   frameHeight,
+                                   offsetX,
+                                   offsetY,
+                                   gapX,
+                                   gapY,
+                                   useGrid,
+                                   columns,
+                                   rows,
+                                   order,
+                                   partial,
+                                   skipEmpty,
+                                   pickColour,
+                                   keepNumbers,
+                                   mergeWithin,
+                                   align,
+                                   frameFormat,
+                                   writeAtlas,
+                                   detect,
+                                   classic};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
     connect(canvas, &SheetCanvas::clicked, this, guarded([this](QPoint pixel) { colourPicked(pixel); }));
@@ -143,89 +169,6 @@ QLayout* SheetView::createZoom()
     connect(zoomIn, &QPushButton::clicked, canvas, &SheetCanvas::zoomIn);
     connect(zoomOut, &QPushButton::clicked, canvas, &SheetCanvas::zoomOut);
     return zoom;
-}
-
-QWidget* SheetView::createAnimation()
-{
-    animation = new QGroupBox(QStringLiteral("Animation"), this);
-    auto* line = new QHBoxLayout(animation);
-    animationPicture = new QLabel(animation);
-    animationPicture->setFixedSize(animationSide, animationSide);
-    animationPicture->setAlignment(Qt::AlignCenter);
-    animationPicture->setAccessibleName(QStringLiteral("Animation frame"));
-    line->addWidget(animationPicture);
-    auto* controls = new QVBoxLayout;
-    play = new QPushButton(QStringLiteral("Play"), animation);
-    play->setAccessibleName(play->text());
-    framesPerSecond = new QSpinBox(animation);
-    framesPerSecond->setRange(1, 60);
-    framesPerSecond->setValue(10);
-    framesPerSecond->setAccessibleName(QStringLiteral("Frames per second"));
-    auto* rateLabel = new QLabel(QStringLiteral("Frames per second"), animation);
-    rateLabel->setBuddy(framesPerSecond);
-    rateLabel->setWordWrap(true); // narrow enough for the view beside the main window on a small screen
-    animationFrame = new QLabel(animation);
-    controls->addWidget(play);
-    controls->addWidget(rateLabel);
-    controls->addWidget(framesPerSecond);
-    controls->addWidget(animationFrame);
-    controls->addStretch(1);
-    line->addLayout(controls);
-    m_animationTimer.setInterval(1000 / framesPerSecond->value());
-    connect(play, &QPushButton::clicked, this, guarded([this] {
-                if (m_animationTimer.isActive())
-                    m_animationTimer.stop();
-                else
-                    m_animationTimer.start();
-                play->setText(m_animationTimer.isActive() ? QStringLiteral("Pause") : QStringLiteral("Play"));
-                play->setAccessibleName(play->text());
-            }));
-    connect(framesPerSecond, &QSpinBox::valueChanged, this,
-            [this](int fps) { m_animationTimer.setInterval(1000 / fps); });
-    connect(&m_animationTimer, &QTimer::timeout, this, guarded([this] {
-        if (m_cut && m_cut->plan.count > 0)
-            m_animationIndex = (m_animationIndex + 1) % m_cut->plan.count;
-        showAnimationFrame();
-    }));
-    return animation;
-}
-
-void SheetView::showAnimationFrame()
-{
-    if (!m_cut || !m_sheet || m_cut->plan.count == 0) {
-        m_animationImage = QImage();
-        animationPicture->clear();
-        animationFrame->clear();
-        animationFrame->setAccessibleName(QString());
-        return;
-    }
-    if (m_animationIndex >= m_cut->plan.count)
-        m_animationIndex = 0;
-    // Exactly the pixels the frame's file will hold, cut as the run cuts them,
-    // by one cutter and one scan kept for the cut shown; the scan starts over
-    // only where the animation does.
-    if (!m_animationCutter) {
-        m_animationCutter =
-            std::make_unique<tessarine::FrameCutter>(*m_sheet, m_cut->plan, frameFileFormat());
-        m_animationScan.reset();
-    }
-    if (!m_animationScan || m_animationScan->index() > m_animationIndex)
-        m_animationScan.emplace(m_cut->plan);
-    tessarine::FrameScan& scan = *m_animationScan;
-    while (scan.index() < m_animationIndex)
-        scan.advance();
-    const tessarine::Bitmap& frame = m_animationCutter->cut(scan);
-    m_animationImage = previewImage(frame, std::max(frame.width(), frame.height()));
-    // Enlarged by whole pixels to fill the box, or shrunk to it.
-    const int side = std::max(frame.width(), frame.height());
-    const QImage shown = side <= animationSide
-                             ? m_animationImage.scaled(m_animationImage.size() * (animationSide / side))
-                             : m_animationImage.scaled(animationSide, animationSide, Qt::KeepAspectRatio,
-                                                       Qt::SmoothTransformation);
-    animationPicture->setPixmap(QPixmap::fromImage(shown));
-    animationFrame->setText(
-        QStringLiteral("Frame %1").arg(QString::fromStdString(m_cut->names.number(scan.number()))));
-    animationFrame->setAccessibleName(QStringLiteral("Animation, ") + animationFrame->text());
 }
 
 QWidget* SheetView::createPanel()
@@ -479,8 +422,9 @@ void SheetView::enableFields()
 {
     const bool cells = !spritesMode->isChecked();
     openSheet->setEnabled(m_openEnabled);
-    for (QWidget* w : std::initializer_list<QWidget*>{cellsMode, spritesMode, order, frameFormat, writeAtlas,
-                                                      classic, play, framesPerSecond})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cellsMode, spritesMode, order, frameFormat, writeAtlas, classic,
+                                         animation->playButton, animation->framesPerSecond})
         w->setEnabled(m_inputsEnabled);
     // Sprites take their frame size from the largest one, and no layout.
     for (QWidget* w : std::initializer_list<QWidget*>{offsetX, offsetY, gapX, gapY, useGrid, partial,
@@ -607,8 +551,6 @@ void SheetView::showGuess(std::size_t guess)
 
 void SheetView::showSheet(std::shared_ptr<const tessarine::Bitmap> sheet)
 {
-    m_animationCutter.reset(); // it cuts from the sheet shown until now
-    m_animationScan.reset();
     m_sheet = std::move(sheet);
     ++m_sheetGeneration;
     forgetGuesses();
@@ -630,10 +572,8 @@ void SheetView::setFrameSize(int width, int height)
 void SheetView::showCut(std::optional<PlannedCut> cut, const QString& text)
 {
     // The animation follows every change of the cut at once.
-    m_animationCutter.reset();
-    m_animationScan.reset();
     m_cut = cut;
-    showAnimationFrame();
+    animation->play(m_sheet, cut, frameFileFormat());
     // Sprites' frames are the largest sprite's size, shown in the fields they lock.
     if (cut && cut->plan.sprites)
         setFrameSize(cut->plan.frameWidth, cut->plan.frameHeight);

@@ -11,8 +11,6 @@
 #include "main_window/sheet_canvas.h"
 
 #include <QFutureWatcher>
-#include <QImage>
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -23,6 +21,7 @@
 #include <type_traits>
 #include <vector>
 
+class AnimationPlayer;
 class QCheckBox;
 class QGroupBox;
 class QComboBox;
@@ -116,15 +115,7 @@ class SheetView : public QWidget {
     QLabel* zoomLevel; // the zoom in force
     QLabel* status;
     // The animation of the frames the run will write, in order, looping.
-    QGroupBox* animation;
-    QLabel* animationPicture;
-    QPushButton* play;
-    QSpinBox* framesPerSecond;
-    QLabel* animationFrame;
-    // The frame shown, as its file holds it, and its place among the frames.
-    const QImage& animationImage() const { return m_animationImage; }
-    std::uint32_t animationIndex() const { return m_animationIndex; }
-    static constexpr int animationSide = 96;
+    AnimationPlayer* animation;
 
   signals:
     void layoutChanged();
@@ -154,8 +145,6 @@ class SheetView : public QWidget {
     }
     QWidget* createPanel();
     QLayout* createZoom();
-    QWidget* createAnimation();
-    void showAnimationFrame();
     void fieldsChanged();
     void applyFields();
     // The fields each mode takes, on where the inputs are.
@@ -195,9 +184,4 @@ class SheetView : public QWidget {
     QFutureWatcher<std::vector<tessarine::FoundGrid>> m_finding;
     bool m_filling = false;          // fields being set by the program, not the user
     std::optional<PlannedCut> m_cut; // the cut shown: the animation plays it, Ctrl + click finds its cells
-    QTimer m_animationTimer;
-    std::uint32_t m_animationIndex = 0;
-    QImage m_animationImage;
-    std::unique_ptr<tessarine::FrameCutter> m_animationCutter; // for the cut shown
-    std::optional<tessarine::FrameScan> m_animationScan;
 };

@@ -4,6 +4,7 @@
 #include "graphics/picture.h"
 #include "graphics/png.h"
 #include "graphics/rgba.h"
+#include "main_window/animation_player.h"
 #include "main_window/preview.h"
 #include "main_window/sheet_view.h"
 #include "main_window/spin_edit.h"
@@ -209,32 +210,32 @@ class SheetViewTest : public QObject {
         h.open(writeLaidOutSheet(h.dir()));
         SheetView* view = openView();
         setLayout(view); // 5 frames of 30 x 30; the fifth is the sixth cell, at (68, 36)
-        QCOMPARE(view->framesPerSecond->value(), 10);
-        QCOMPARE(view->framesPerSecond->accessibleName(), QStringLiteral("Frames per second"));
-        QCOMPARE(view->animationFrame->text(), QStringLiteral("Frame 01"));
-        QCOMPARE(view->animationImage().size(), QSize(30, 30));
-        view->framesPerSecond->setValue(60);
-        view->play->click();
-        QCOMPARE(view->play->text(), QStringLiteral("Pause"));
-        QTRY_COMPARE_WITH_TIMEOUT(view->animationIndex(), 4u, 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(view->animationIndex(), 0u, 2000); // it loops
-        view->play->click();
-        QCOMPARE(view->play->text(), QStringLiteral("Play"));
-        const std::uint32_t shown = view->animationIndex();
+        QCOMPARE(view->animation->framesPerSecond->value(), 10);
+        QCOMPARE(view->animation->framesPerSecond->accessibleName(), QStringLiteral("Frames per second"));
+        QCOMPARE(view->animation->frameNumber->text(), QStringLiteral("Frame 01"));
+        QCOMPARE(view->animation->image().size(), QSize(30, 30));
+        view->animation->framesPerSecond->setValue(60);
+        view->animation->playButton->click();
+        QCOMPARE(view->animation->playButton->text(), QStringLiteral("Pause"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->animation->index(), 4u, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->animation->index(), 0u, 2000); // it loops
+        view->animation->playButton->click();
+        QCOMPARE(view->animation->playButton->text(), QStringLiteral("Play"));
+        const std::uint32_t shown = view->animation->index();
         QTest::qWait(100);
-        QCOMPARE(view->animationIndex(), shown); // paused
+        QCOMPARE(view->animation->index(), shown); // paused
         // The pixels of the frame shown are those of its cell.
         const QPoint origins[] = {{4, 4}, {36, 4}, {68, 4}, {4, 36}, {68, 36}};
         const QPoint at = origins[shown] + QPoint(10, 10);
         const tessarine::PixelColour c = tessarine::colourAt(h.form->sourceBitmap(), at.x(), at.y());
-        QCOMPARE(view->animationImage().pixelColor(10, 10), QColor(c.red, c.green, c.blue, c.alpha));
+        QCOMPARE(view->animation->image().pixelColor(10, 10), QColor(c.red, c.green, c.blue, c.alpha));
         view->resize(900, 640);
         view->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/sheet-view-animation.png"));
         // A change of the cut is followed at once.
         view->skipEmpty->setChecked(false);
-        QCOMPARE(view->animationImage().size(), QSize(30, 30));
+        QCOMPARE(view->animation->image().size(), QSize(30, 30));
         view->frameHeight->setValue(20);
-        QCOMPARE(view->animationImage().size(), QSize(30, 20));
+        QCOMPARE(view->animation->image().size(), QSize(30, 20));
     }
 
     // The runner of a real sheet, opened through the view and played at 10
@@ -251,19 +252,19 @@ class SheetViewTest : public QObject {
         h.form->fheight->setValue(32);
         view->offsetY->setValue(32);
         QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 16 frames)"));
-        QImage strip(8 * SheetView::animationSide, SheetView::animationSide, QImage::Format_ARGB32);
+        QImage strip(8 * AnimationPlayer::side, AnimationPlayer::side, QImage::Format_ARGB32);
         strip.fill(Qt::white);
         QPainter painter(&strip);
         for (std::uint32_t k = 0; k < 8; ++k) {
             if (k == 1)
-                view->play->click();
-            QTRY_COMPARE_WITH_TIMEOUT(view->animationIndex(), k, 2000);
+                view->animation->playButton->click();
+            QTRY_COMPARE_WITH_TIMEOUT(view->animation->index(), k, 2000);
             const tessarine::PixelColour c =
                 tessarine::colourAt(h.form->sourceBitmap(), int(k) * 32 + 16, 32 + 20);
-            QCOMPARE(view->animationImage().pixelColor(16, 20), QColor(c.red, c.green, c.blue, c.alpha));
-            painter.drawPixmap(int(k) * SheetView::animationSide, 0, view->animationPicture->pixmap());
+            QCOMPARE(view->animation->image().pixelColor(16, 20), QColor(c.red, c.green, c.blue, c.alpha));
+            painter.drawPixmap(int(k) * AnimationPlayer::side, 0, view->animation->picture->pixmap());
         }
-        view->play->click();
+        view->animation->playButton->click();
         painter.end();
         strip.save(QStringLiteral(TESSARINE_PNG_DIR "/animation-walk.png"));
     }
@@ -629,7 +630,7 @@ class SheetViewTest : public QObject {
 
         // The zoom over the picture, the animation under it, then the panel beside them.
         const QList<QWidget*> zoom = {view->zoomFit, view->zoomOne, view->zoomOut, view->zoomIn};
-        const QList<QWidget*> bar = {view->play, view->framesPerSecond};
+        const QList<QWidget*> bar = {view->animation->playButton, view->animation->framesPerSecond};
         const QList<QWidget*> panel = {
             view->openSheet,  view->cellsMode,   view->spritesMode, view->frameWidth, view->frameHeight,
             view->offsetX,    view->offsetY,     view->gapX,        view->gapY,       view->useGrid,
@@ -646,7 +647,7 @@ class SheetViewTest : public QObject {
         // The zoom is over the picture, the animation under it, both left of the panel.
         const auto at = [&](QWidget* w) { return w->mapTo(view, QPoint()); };
         QVERIFY(at(view->zoomIn).y() + view->zoomIn->height() <= at(view->canvas).y());
-        QVERIFY(at(view->play).y() >= at(view->canvas).y() + view->canvas->height());
+        QVERIFY(at(view->animation->playButton).y() >= at(view->canvas).y() + view->canvas->height());
         QVERIFY(at(view->zoomIn).x() > at(view->zoomOut).x());
         QVERIFY(at(view->animation).x() + view->animation->width() < at(view->openSheet).x());
         // The panel is laid out as the chain reads: each one below, or on the
@@ -849,8 +850,8 @@ class SheetViewTest : public QObject {
         QVERIFY(!view->status->text().isEmpty());
         QCOMPARE(view->status->accessibleName(), view->status->text());
         QVERIFY(view->zoomLevel->accessibleName().startsWith(QStringLiteral("Zoom Fit (")));
-        QCOMPARE(view->animationFrame->accessibleName(),
-                 QStringLiteral("Animation, ") + view->animationFrame->text());
+        QCOMPARE(view->animation->frameNumber->accessibleName(),
+                 QStringLiteral("Animation, ") + view->animation->frameNumber->text());
         QVERIFY(view->status->toolTip().isEmpty());
         for (const QScrollArea* area : view->findChildren<QScrollArea*>())
             QVERIFY(!(area->focusPolicy() & Qt::TabFocus));

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "frame_export/plan/frame_format.h"
+#include "frame_export/plan/frame_scan.h"
+#include "frame_export/writing/frame_cutter.h"
+#include "graphics/bitmap.h"
+#include "main_window/planned_cut.h"
+
+#include <QGroupBox>
+#include <QImage>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+// The sheet view's "Animation": the frames a run will write, in their order,
+// looping, at "Frames per second", each as its file will hold it.
+class AnimationPlayer : public QGroupBox {
+    Q_OBJECT
+
+  public:
+    // Runs the timer's and the button's work so that what it throws reaches the owner's boxes.
+    using Guard = std::function<void(const std::function<void()>&)>;
+    AnimationPlayer(QWidget* parent, Guard guard);
+
+    // The cut to play, of `sheet`, its frames cut in `format`; none shows nothing.
+    void play(std::shared_ptr<const tessarine::Bitmap> sheet, std::optional<PlannedCut> cut,
+              tessarine::FrameFileFormat format);
+
+    // The frame shown, as its file holds it, and its place among the frames.
+    const QImage& image() const { return m_image; }
+    std::uint32_t index() const { return m_index; }
+    static constexpr int side = 96;
+
+    QLabel* picture;
+    QPushButton* playButton;
+    QSpinBox* framesPerSecond;
+    QLabel* frameNumber;
+
+  private:
+    void showFrame();
+
+    Guard m_guard;
+    std::shared_ptr<const tessarine::Bitmap> m_sheet;
+    std::optional<PlannedCut> m_cut;
+    tessarine::FrameFileFormat m_format = tessarine::FrameFileFormat::bmp;
+    QTimer m_timer;
+    std::uint32_t m_index = 0;
+    QImage m_image;
+    // One cutter and one scan for the cut shown; the scan starts over only
+    // where the animation does.
+    std::unique_ptr<tessarine::FrameCutter> m_cutter;
+    std::optional<tessarine::FrameScan> m_scan;
+};

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-AnimationPlayer::AnimationPlayer(QWidget* parent, Guard guard)
+AnimationPlayer::AnimationPlayer(QWidget* parent, SlotGuard guard)
     : QGroupBox(QStringLiteral("Animation"), parent), m_guard(std::move(guard))
 {
     auto* line = new QHBoxLayout(this);

@@ -5,13 +5,13 @@
 #include "frame_export/writing/frame_cutter.h"
 #include "graphics/bitmap.h"
 #include "main_window/planned_cut.h"
+#include "main_window/slot_guard.h"
 
 #include <QGroupBox>
 #include <QImage>
 #include <QTimer>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,9 +25,8 @@ class AnimationPlayer : public QGroupBox {
     Q_OBJECT
 
   public:
-    // Runs the timer's and the button's work so that what it throws reaches the owner's boxes.
-    using Guard = std::function<void(const std::function<void()>&)>;
-    AnimationPlayer(QWidget* parent, Guard guard);
+    // `guard` runs the timer's work, so that what it throws reaches the owner's boxes.
+    AnimationPlayer(QWidget* parent, SlotGuard guard);
 
     // The cut to play, of `sheet`, its frames cut in `format`; none shows nothing.
     void play(std::shared_ptr<const tessarine::Bitmap> sheet, std::optional<PlannedCut> cut,
@@ -46,7 +45,7 @@ class AnimationPlayer : public QGroupBox {
   private:
     void showFrame();
 
-    Guard m_guard;
+    SlotGuard m_guard;
     std::shared_ptr<const tessarine::Bitmap> m_sheet;
     std::optional<PlannedCut> m_cut;
     tessarine::FrameFileFormat m_format = tessarine::FrameFileFormat::bmp;

@@ -9,6 +9,7 @@
 #include "frame_export/writing/frame_cutter.h"
 #include "graphics/bitmap.h"
 #include "main_window/sheet_canvas.h"
+#include "main_window/slot_guard.h"
 
 #include <QFutureWatcher>
 #include <QWidget>
@@ -44,7 +45,7 @@ class SheetView : public QWidget {
   public:
     // Runs a slot's body so that whatever it throws ends in the owner's error
     // boxes, which go through its dialogs.
-    using Guard = std::function<void(const std::function<void()>&)>;
+    using Guard = SlotGuard;
     SheetView(QWidget* owner, Guard guard);
 
     // A newly opened sheet: shown at fit, and every field back to the classic rule.

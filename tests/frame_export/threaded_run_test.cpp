@@ -236,6 +236,18 @@ TEST(RunInOrder, TheFirstFailureInOrderIsTheOneThrown)
     }
 }
 
+// The text of the failure that ends a run of these settings, or "no failure".
+std::string failureOfRun(const Bitmap& sheet, const BreakSettings& settings)
+{
+    NoProgress progress;
+    try {
+        BreakBitmap(sheet, settings, progress);
+    } catch (const Failure& e) {
+        return e.what();
+    }
+    return "no failure";
+}
+
 // One worker for each processor this process may run on, as few as the
 // memory allows, none for a single frame, and never more than the frames.
 TEST(ThreadedRun, TheWorkerCountFollowsTheProcessorsTheFramesAndTheMemory)
@@ -294,13 +306,7 @@ TEST(ThreadedRun, AWriteThatFailsOnAWorkerEndsTheRunThere)
     BreakSettings settings = test::settings((dir / "f##.bmp").string(), 10, 10, 1);
     settings.workers = 3;
     settings.fileCalls = &calls;
-    NoProgress progress;
-    std::string failure = "no failure";
-    try {
-        BreakBitmap(sheet, settings, progress);
-    } catch (const Failure& e) {
-        failure = e.what();
-    }
+    const std::string failure = failureOfRun(sheet, settings);
     EXPECT_NE(failure.find("Input/output error"), std::string::npos) << failure;
     const std::set<std::string> written = filesIn(dir.path());
     EXPECT_LT(written.size(), 16u);
@@ -359,13 +365,7 @@ TEST(ThreadedRun, ASheetWhoseFileShrinksFailsAtTheFirstFrameThatReadsTheLoss)
             settings.workers = workers;
             if (png)
                 settings.fileFormat = FrameFileFormat::png;
-            NoProgress progress;
-            std::string failure = "no failure";
-            try {
-                BreakBitmap(sheet, settings, progress);
-            } catch (const Failure& e) {
-                failure = e.what();
-            }
+            const std::string failure = failureOfRun(sheet, settings);
             EXPECT_NE(failure.find(messages::sheetShrank), std::string::npos) << cut.name << ": " << failure;
             const std::set<std::string> written = filesIn(out);
             if (!cut.toHalf) {

@@ -3,6 +3,7 @@
 // The background is transparent (argb32) or magenta (bgr24); every fourth
 // cell is left empty, and the rest hold a blob of a size of its own.
 #include "graphics/bmp.h"
+#include "tests/support/shaded_cells.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,26 +30,8 @@ int main(int argc, char** argv)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             sheet.setPixel(x, y, background);
-    int index = 0;
-    for (int top = margin; top + cell <= height; top += cell + gap) {
-        for (int left = margin; left + cell <= width; left += cell + gap, ++index) {
-            if (index % 4 == 3)
-                continue;
-            const int rx = cell / 4 + (index * 7) % (cell / 4 + 1),
-                      ry = cell / 4 + (index * 5) % (cell / 4 + 1);
-            const int cx = left + cell / 2, cy = top + cell / 2;
-            for (int y = cy - ry; y <= cy + ry; ++y)
-                for (int x = cx - rx; x <= cx + rx; ++x) {
-                    const double dx = double(x - cx) / rx, dy = double(y - cy) / ry;
-                    if (dx * dx + dy * dy > 1.0)
-                        continue;
-                    const std::uint32_t colour = std::uint32_t(((index * 53) & 0xFF) << 16) |
-                                                 std::uint32_t(((y - top) * 255 / cell) << 8) |
-                                                 std::uint32_t((x - left) * 255 / cell);
-                    sheet.setPixel(x, y, colour | (alpha ? 0xFF000000 : 0));
-                }
-        }
-    }
+    // Every fourth cell left empty, so that the layout's empty cells are skipped.
+    test::drawShadedCells(sheet, margin, gap, cell, 4, true, alpha ? 0xFF000000 : 0);
     const int fd = ::open(argv[7], O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         std::perror(argv[7]);

@@ -2,6 +2,7 @@
 #include "frame_export/plan/frame_scan.h"
 #include "graphics/picture.h"
 #include "graphics/rgba.h"
+#include "tests/support/shaded_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -271,21 +272,7 @@ TEST(DetectGrid, TheStepsOfAGradientAreNoSeams)
 {
     const int cell = 62, gap = 2, margin = 8, side = 1024;
     Bitmap sheet(side, side, argb);
-    int index = 0;
-    for (int top = margin; top + cell <= side; top += cell + gap)
-        for (int left = margin; left + cell <= side; left += cell + gap, ++index) {
-            const int rx = cell / 4 + (index * 7) % (cell / 4 + 1),
-                      ry = cell / 4 + (index * 5) % (cell / 4 + 1);
-            const int cx = left + cell / 2, cy = top + cell / 2;
-            for (int y = cy - ry; y <= cy + ry; ++y)
-                for (int x = cx - rx; x <= cx + rx; ++x) {
-                    const double dx = double(x - cx) / rx, dy = double(y - cy) / ry;
-                    if (dx * dx + dy * dy <= 1.0)
-                        sheet.setPixel(x, y,
-                                       0xFF000000 | std::uint32_t((y - top) * 255 / cell) << 8 |
-                                           std::uint32_t((x - left) * 255 / cell));
-                }
-        }
+    test::drawShadedCells(sheet, margin, gap, cell, 0, false, 0xFF000000);
     const std::optional<FoundGrid> grid = detectGrid(sheet);
     ASSERT_TRUE(grid.has_value());
     EXPECT_EQ(grid->frameWidth + grid->layout.gapX, cell + gap);

@@ -9,6 +9,7 @@
 #include "graphics/rgba.h"
 #include "main_window/animation_player.h"
 #include "main_window/dropped_file.h"
+#include "main_window/grid_search.h"
 #include "main_window/picture_image.h"
 
 #include <QCheckBox>
@@ -29,7 +30,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <memory>
@@ -47,7 +47,8 @@ QSpinBox* spinBox(QWidget* parent, int minimum, const QString& tip)
 
 } // namespace
 
-SheetView::SheetView(QWidget* owner, Guard guard) : QWidget(owner, Qt::Window), m_guard(std::move(guard))
+SheetView::SheetView(QWidget* owner, Guard guard)
+    : QWidget(owner, Qt::Window), m_guard(std::move(guard)), m_search(new GridSearch(this, m_guard))
 {
     setObjectName(QStringLiteral("SheetView"));
     setWindowTitle(QStringLiteral("Sheet view"));
@@ -292,7 +293,16 @@ QWidget* SheetView::createPanel()
     connect(writeAtlas, &QCheckBox::toggled, this, [this] { showStatus(); });
     connect(openSheet, &QPushButton::clicked, this, [this] { emit openSheetRequested(); });
     connect(pickColour, &QPushButton::clicked, this, [this] { m_picking = true; });
-    connect(detect, &QPushButton::clicked, this, guarded([this] { detectGrid(); }));
+    // Detect, pressed again, proposes the next guess, and after the last the first again.
+    connect(detect, &QPushButton::clicked, m_search, &GridSearch::next);
+    connect(m_search, &GridSearch::started, this, [this] {
+        setStatus(QStringLiteral("Finding the grid…"));
+        detect->setEnabled(false);
+    });
+    connect(m_search, &GridSearch::ended, this, guarded([this] { enableFields(); }));
+    connect(m_search, &GridSearch::noGridFound, this,
+            [this] { setStatus(QString::fromLatin1(tessarine::messages::noGridFound)); });
+    connect(m_search, &GridSearch::guessChosen, this, guarded([this] { showGuess(); }));
     connect(classic, &QPushButton::clicked, this, guarded([this] {
                 resetFields();
                 emit layoutChanged();
@@ -329,7 +339,7 @@ void SheetView::fieldsChanged()
     if (m_filling)
         return;
     // The user's own layout: Detect starts afresh.
-    forgetGuesses();
+    m_search->forget();
     applyFields();
 }
 
@@ -433,7 +443,7 @@ void SheetView::enableFields()
     // A grid derives the frame size; it cannot be typed in until Grid is off.
     for (QSpinBox* box : {frameWidth, frameHeight})
         box->setEnabled(m_inputsEnabled && cells && !useGrid->isChecked());
-    detect->setEnabled(m_inputsEnabled && cells && !m_finding.isRunning());
+    detect->setEnabled(m_inputsEnabled && cells && !m_search->isRunning());
     columns->setEnabled(m_inputsEnabled && cells && useGrid->isChecked());
     rows->setEnabled(m_inputsEnabled && cells && useGrid->isChecked());
     mergeWithin->setEnabled(m_inputsEnabled && !cells);
@@ -493,45 +503,9 @@ void SheetView::toggleCell(QPoint sheetPixel)
     fieldsChanged();
 }
 
-void SheetView::detectGrid()
+void SheetView::showGuess()
 {
-    if (!m_sheet)
-        return;
-    // A second press proposes the next guess, and the one after the last the first again.
-    if (!m_guesses.empty()) {
-        showGuess((m_guess + 1) % m_guesses.size());
-        return;
-    }
-    if (m_finding.isRunning())
-        return;
-    // The window goes on while the sheet is searched; the search holds the
-    // sheet, so that opening another one meanwhile changes nothing under it.
-    std::shared_ptr<const tessarine::Bitmap> sheet = m_sheet;
-    const std::uint64_t generation = m_sheetGeneration;
-    setStatus(QStringLiteral("Finding the grid…"));
-    detect->setEnabled(false);
-    m_finding.disconnect(this);
-    connect(&m_finding, &QFutureWatcher<std::vector<tessarine::FoundGrid>>::finished, this,
-            [this, generation] {
-                m_guard([&] {
-                    enableFields();
-                    if (generation != m_sheetGeneration)
-                        return; // another sheet came meanwhile
-                    m_guesses = m_finding.result();
-                    if (m_guesses.empty()) {
-                        setStatus(QString::fromLatin1(tessarine::messages::noGridFound));
-                        return;
-                    }
-                    showGuess(0);
-                });
-            });
-    m_finding.setFuture(QtConcurrent::run([sheet] { return tessarine::detectGrids(*sheet); }));
-}
-
-void SheetView::showGuess(std::size_t guess)
-{
-    m_guess = guess;
-    const tessarine::FoundGrid& found = m_guesses[guess];
+    const tessarine::FoundGrid found = *m_search->guess();
     // A proposal: the fields and the cut show it before anything is written.
     m_filling = true;
     offsetX->setValue(int(found.layout.offsetX));
@@ -540,9 +514,6 @@ void SheetView::showGuess(std::size_t guess)
     gapY->setValue(int(found.layout.gapY));
     useGrid->setChecked(false);
     m_filling = false;
-    m_guessCaption = m_guesses.size() > 1
-                         ? QStringLiteral("Guess %1 of %2").arg(guess + 1).arg(m_guesses.size())
-                         : QString();
     emit frameSizeEdited(int(found.frameWidth), int(found.frameHeight));
     applyFields();
     // Where the panel scrolls, its top (the sheet and the mode) stays in sight.
@@ -552,8 +523,7 @@ void SheetView::showGuess(std::size_t guess)
 void SheetView::showSheet(std::shared_ptr<const tessarine::Bitmap> sheet)
 {
     m_sheet = std::move(sheet);
-    ++m_sheetGeneration;
-    forgetGuesses();
+    m_search->setSheet(m_sheet);
     canvas->setSheet(m_sheet.get());
     canvas->setZoom(0);
     status->setToolTip(QString()); // what was hovered on the last sheet
@@ -578,7 +548,8 @@ void SheetView::showCut(std::optional<PlannedCut> cut, const QString& text)
     if (cut && cut->plan.sprites)
         setFrameSize(cut->plan.frameWidth, cut->plan.frameHeight);
     canvas->setCut(std::move(cut));
-    m_cutStatus = m_guessCaption.isEmpty() ? text : m_guessCaption + QStringLiteral(": ") + text;
+    const QString caption = m_search->caption();
+    m_cutStatus = caption.isEmpty() ? text : caption + QStringLiteral(": ") + text;
     showStatus();
 }
 
@@ -610,13 +581,6 @@ QString SheetView::keptChoices() const
     if (writesAtlas())
         kept.append(QStringLiteral("atlas on"));
     return kept.join(QStringLiteral(", "));
-}
-
-void SheetView::forgetGuesses()
-{
-    m_guesses.clear();
-    m_guess = 0;
-    m_guessCaption.clear();
 }
 
 void SheetView::placeBeside(QWidget* main)

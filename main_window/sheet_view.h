@@ -11,7 +11,6 @@
 #include "main_window/sheet_canvas.h"
 #include "main_window/slot_guard.h"
 
-#include <QFutureWatcher>
 #include <QWidget>
 
 #include <cstdint>
@@ -23,6 +22,7 @@
 #include <vector>
 
 class AnimationPlayer;
+class GridSearch;
 class QCheckBox;
 class QGroupBox;
 class QComboBox;
@@ -151,22 +151,22 @@ class SheetView : public QWidget {
     // The fields each mode takes, on where the inputs are.
     void enableFields();
     void resetFields();
-    void showGuess(std::size_t guess);
+    // Shows the search's guess in the fields.
+    void showGuess();
     void setStatus(const QString& text);
     // The cut's status line, with the choices kept.
     void showStatus();
     // The frame format and atlas where they are not the defaults ("PNG
     // frames, atlas on"), since they stay from sheet to sheet.
     QString keptChoices() const;
-    void forgetGuesses();
     void colourPicked(QPoint sheetPixel);
     // The first cell drawn by Shift + drag: the offset and the frame size.
     void firstCellDrawn(QRect cell);
     // Leaves the cell under a sheet pixel out of the run, or takes it back.
     void toggleCell(QPoint sheetPixel);
-    void detectGrid();
 
     Guard m_guard;
+    GridSearch* m_search; // Detect's search and its guesses
     QScrollArea* m_panelScroller = nullptr;
     std::shared_ptr<const tessarine::Bitmap> m_sheet;
     std::optional<tessarine::SheetLayout> m_layout;
@@ -176,13 +176,7 @@ class SheetView : public QWidget {
     bool m_picking = false;
     bool m_inputsEnabled = true;
     bool m_openEnabled = true;
-    // The grids Detect found for this sheet, the one shown and its caption.
-    std::uint64_t m_sheetGeneration = 0;
-    std::vector<tessarine::FoundGrid> m_guesses;
-    std::size_t m_guess = 0;
-    QString m_guessCaption;
-    QString m_cutStatus; // what the status line says of the cut
-    QFutureWatcher<std::vector<tessarine::FoundGrid>> m_finding;
+    QString m_cutStatus;             // what the status line says of the cut
     bool m_filling = false;          // fields being set by the program, not the user
     std::optional<PlannedCut> m_cut; // the cut shown: the animation plays it, Ctrl + click finds its cells
 };

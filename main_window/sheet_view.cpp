@@ -11,6 +11,7 @@
 #include "main_window/dropped_file.h"
 #include "main_window/grid_search.h"
 #include "main_window/picture_image.h"
+#include "main_window/window_placement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +24,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -585,32 +585,7 @@ QString SheetView::keptChoices() const
 
 void SheetView::placeBeside(QWidget* main)
 {
-    const QScreen* screen = main->screen();
-    if (!screen)
-        return;
-    const QRect room = screen->availableGeometry();
-    QRect beside = main->frameGeometry();
-    const int right = room.right() - beside.right(), left = beside.left() - room.left();
-    const int height = std::min(largestHeight, room.height());
-    int width = 0;
-    int x = 0;
-    if (right < minimumSideWidth && left >= minimumSideWidth) {
-        width = std::min(largestWidth, left);
-        x = beside.left() - width;
-    } else {
-        if (right < minimumSideWidth) {
-            // Too narrow on both sides: the main window moves to the screen's left edge.
-            main->move(room.left() + (main->x() - beside.left()), main->y());
-            beside = main->frameGeometry();
-        }
-        width = std::min(largestWidth, room.right() - beside.right());
-        x = beside.right() + 1;
-    }
-    const int y = std::clamp(beside.top(), room.top(), room.bottom() + 1 - height);
-    // The view's frame is not known before it is shown; the main window's stands in for it.
-    const QSize frame = main->frameGeometry().size() - main->geometry().size();
-    resize(std::max(1, width - frame.width()), std::max(1, height - frame.height()));
-    move(x, y);
+    ::placeBeside(*this, *main, QSize(largestWidth, largestHeight), minimumSideWidth);
 }
 
 void SheetView::setInputsEnabled(bool enabled)

@@ -21,8 +21,12 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -317,6 +321,25 @@ TEST(ThreadedRun, AWriteThatFailsOnAWorkerEndsTheRunThere)
     }
 }
 
+// Writes `bitmap` as a BMP file whose rows run top-down (a negative height).
+void writeTopDown(const fs::path& path, const Bitmap& bitmap)
+{
+    std::vector<std::uint8_t> file = encodeBmp(bitmap);
+    std::int32_t height = 0;
+    std::memcpy(&height, file.data() + 22, 4);
+    height = -height;
+    std::memcpy(file.data() + 22, &height, 4);
+    std::uint32_t offset = 0;
+    std::memcpy(&offset, file.data() + 10, 4);
+    const std::size_t stride = bitmap.stride();
+    for (std::int32_t r = 0; r < bitmap.height() / 2; ++r)
+        std::swap_ranges(file.begin() + std::ptrdiff_t(offset + r * stride),
+                         file.begin() + std::ptrdiff_t(offset + (r + 1) * stride),
+                         file.begin() + std::ptrdiff_t(offset + (bitmap.height() - 1 - r) * stride));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
 // A pixel's colour as one word, to compare.
 std::uint32_t argbOf(const Bitmap& bitmap, std::int32_t x, std::int32_t y)
 {
@@ -332,13 +355,19 @@ TEST(ThreadedRun, ASheetWhoseFileShrinksFailsAtTheFirstFrameThatReadsTheLoss)
 {
     struct Cut {
         const char* name;
+        bool topDown;
         bool toHalf;
-        std::size_t framesKept; // frames before the first that reads lost bytes
+        std::optional<std::size_t> framesKept; // frames before the first that reads lost bytes
     };
-    // Rows run bottom-up in the file, so its end holds the top row; 16 x 10
-    // frames of 64 x 400 pixels, 3 bytes each: the last 100 bytes are the
-    // top row's pixels from x = 30 on, in frames 2 to 4.
-    for (const Cut cut : {Cut{"half", true, 0}, Cut{"tail", false, 1}}) {
+    // 16 x 10 frames of 64 x 400 pixels, 3 bytes each. Bottom-up, the file's
+    // end holds the top row: its last 100 bytes are the top row's pixels from
+    // x = 30 on, in frames 2 to 4. Top-down, half the file (38427 bytes) ends
+    // in row 199, in the page from byte 36864: the frames of rows 0 to 189
+    // end before that page, and the 77th, which ends in it, is failed too,
+    // as the file has shrunk into its page; those after it read pages lost
+    // or zeroed, and only the guard tells of them.
+    for (const Cut cut : {Cut{"half", false, true, std::nullopt}, Cut{"tail", false, false, 1},
+                          Cut{"top-down half", true, true, 76}}) {
         // Frames written straight from the mapping, and PNG frames encoded
         // from it. A fault on one worker maps zeros under pages another may
         // be copying, as the guard means to; ThreadSanitizer takes that for a
@@ -353,7 +382,10 @@ TEST(ThreadedRun, ASheetWhoseFileShrinksFailsAtTheFirstFrameThatReadsTheLoss)
             const test::TempDir dir;
             const Bitmap original = test::patternedBitmap(64, 400, bgr24);
             const fs::path path = dir / "sheet.bmp";
-            test::writeBitmapFile(path, original);
+            if (cut.topDown)
+                writeTopDown(path, original);
+            else
+                test::writeBitmapFile(path, original);
             const Bitmap sheet = mapSheet(path.string());
             ASSERT_TRUE(sheet.pixelsIntact());
             const auto size = off_t(fs::file_size(path));
@@ -368,8 +400,8 @@ TEST(ThreadedRun, ASheetWhoseFileShrinksFailsAtTheFirstFrameThatReadsTheLoss)
             const std::string failure = failureOfRun(sheet, settings);
             EXPECT_NE(failure.find(messages::sheetShrank), std::string::npos) << cut.name << ": " << failure;
             const std::set<std::string> written = filesIn(out);
-            if (!cut.toHalf) {
-                EXPECT_EQ(written.size(), cut.framesKept) << cut.name;
+            if (cut.framesKept) {
+                EXPECT_EQ(written.size(), *cut.framesKept) << cut.name;
             }
             EXPECT_LT(written.size(), 160u);
             int k = 0;

@@ -1,8 +1,8 @@
 #include "frame_export/finding/grid_detection.h"
 
-#include "frame_export/finding/cell_contents.h"
 #include "frame_export/finding/grid_axes.h"
 #include "frame_export/finding/grid_profiles.h"
+#include "frame_export/finding/sprites_in_cells.h"
 #include "frame_export/sheet/cell_grid.h"
 #include "frame_export/sheet/content_pieces.h"
 #include "frame_export/sheet/sheet_keys.h"

@@ -1,4 +1,4 @@
-#include "frame_export/finding/cell_contents.h"
+#include "frame_export/finding/sprites_in_cells.h"
 
 #include "frame_export/sheet/cell_grid.h"
 

@@ -5,7 +5,7 @@
 #include "frame_export/sheet/sheet_keys.h"
 #include "graphics/bitmap.h"
 
-// What the cells of a candidate grid hold.
+// Whether a candidate grid's cells hold several sprites each, as blocks of frames do.
 namespace tessarine::grid_finding {
 
 // Whether most of the grid's cells that hold content hold several sprites

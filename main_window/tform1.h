@@ -134,6 +134,8 @@ class TForm1 : public QWidget {
     // The boxes' size for cells, kept while they show the sprites' size.
     std::optional<QSize> m_cellSize;
     bool m_showingFrameSize = false;
+    // The sprites found on the sheet, kept while only the frames' settings change.
+    mutable tessarine::SpriteFinder m_spriteFinder;
     // While a run goes: Esc or a close asks it to end after the frame in progress.
     std::atomic<bool> m_cancelRun{false};
     bool m_running = false;

@@ -168,10 +168,30 @@ FoundSprites findSprites(const Bitmap& sheet, const SpriteSettings& settings)
     return found;
 }
 
+const FoundSprites& SpriteFinder::find(const Bitmap& sheet, const SpriteSettings& settings)
+{
+    SpriteSettings finding = settings;
+    finding.align = m_settings.align; // where a sprite sits in its frame is no part of finding it
+    if (m_sheet != &sheet || !(finding == m_settings)) {
+        m_sheet = nullptr; // until the search below has ended
+        m_found = findSprites(sheet, settings);
+        m_settings = settings;
+        m_sheet = &sheet;
+    }
+    return m_found;
+}
+
 SpritePlan planSprites(const Bitmap& sheet, const SpriteSettings& settings, std::uint16_t frameWidth,
                        std::uint16_t frameHeight)
 {
-    const FoundSprites found = findSprites(sheet, settings);
+    SpriteFinder finder;
+    return planSprites(sheet, settings, frameWidth, frameHeight, finder);
+}
+
+SpritePlan planSprites(const Bitmap& sheet, const SpriteSettings& settings, std::uint16_t frameWidth,
+                       std::uint16_t frameHeight, SpriteFinder& finder)
+{
+    const FoundSprites& found = finder.find(sheet, settings);
     if (found.boxes.empty())
         throw Refusal(messages::noSprites);
     std::int64_t widest = 0, tallest = 0;

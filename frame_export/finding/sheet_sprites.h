@@ -53,6 +53,21 @@ struct FoundSprites {
 // row by row, and joined with a union-find. None on a sheet of background only.
 FoundSprites findSprites(const Bitmap& sheet, const SpriteSettings& settings);
 
+// The sprites last found on a sheet, kept, so that settings that change only
+// the frames (their size, the alignment, the names) do not search the sheet
+// again. The sheet is known by its address: forget() where another sheet may
+// come at it. Not to be shared between threads.
+class SpriteFinder {
+  public:
+    const FoundSprites& find(const Bitmap& sheet, const SpriteSettings& settings);
+    void forget() { m_sheet = nullptr; }
+
+  private:
+    const Bitmap* m_sheet = nullptr;
+    SpriteSettings m_settings; // as found with, the alignment aside
+    FoundSprites m_found;
+};
+
 // A frame of a sprite: its box, and where the frame's top-left corner lies in
 // the sheet (it may lie outside it).
 struct SpriteFrame {
@@ -74,5 +89,8 @@ struct SpritePlan {
 // fit a given side; the plan refuses more sprites than a run can number.
 SpritePlan planSprites(const Bitmap& sheet, const SpriteSettings& settings, std::uint16_t frameWidth,
                        std::uint16_t frameHeight);
+// The same with the sprites found by `finder`, which keeps them.
+SpritePlan planSprites(const Bitmap& sheet, const SpriteSettings& settings, std::uint16_t frameWidth,
+                       std::uint16_t frameHeight, SpriteFinder& finder);
 
 } // namespace tessarine

@@ -157,7 +157,10 @@ BreakPlan plan(const Bitmap* sheet, std::int32_t width, std::int32_t height, con
     plan.firstIndex = settings.firstIndex;
     if (settings.sprites) {
         auto sprites = std::make_shared<SpritePlan>(
-            planSprites(*sheet, *settings.sprites, settings.frameWidth, settings.frameHeight));
+            settings.spriteFinder
+                ? planSprites(*sheet, *settings.sprites, settings.frameWidth, settings.frameHeight,
+                              *settings.spriteFinder)
+                : planSprites(*sheet, *settings.sprites, settings.frameWidth, settings.frameHeight));
         plan.frameWidth = sprites->frameWidth;
         plan.frameHeight = sprites->frameHeight;
         plan.sprites = std::move(sprites);

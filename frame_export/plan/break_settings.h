@@ -45,6 +45,9 @@ struct BreakSettings {
     // each folder once all are.
     bool syncFiles = false;
     bool syncFolders = false;
+    // Where sprites found before are kept, for a caller that plans the same
+    // sheet over and over (the window's overlay); unset, they are found anew.
+    SpriteFinder* spriteFinder = nullptr;
     // The calls a frame's bytes go through; unset, the system's.
     FileCalls* fileCalls = nullptr;
     // Set from anywhere to end the run after the frames in flight.

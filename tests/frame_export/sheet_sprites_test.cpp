@@ -222,6 +222,31 @@ TEST(Sprites, MoreSeparatePiecesThanAnySheetOfSpritesHoldsAreRefused)
     }
 }
 
+// The finder keeps what it found for settings that change only the frames,
+// and searches again for a new merge distance, background, order or sheet.
+TEST(Sprites, TheFinderKeepsItsSpritesOnlyWhileWhatFindsThemStays)
+{
+    const Bitmap sheet = spritesSheet(sheetCases()[0]);
+    SpriteFinder finder;
+    SpriteSettings settings;
+    settings.merge = 2;
+    EXPECT_EQ(finder.find(sheet, settings).boxes.size(), 5u);
+    settings.align = SpriteAlign::topLeft;
+    EXPECT_EQ(finder.find(sheet, settings).boxes.size(), 5u);
+    settings.merge = 3;
+    EXPECT_EQ(finder.find(sheet, settings).boxes.size(), 4u);
+    settings.order = CellOrder::columns;
+    EXPECT_EQ(finder.find(sheet, settings).boxes, findSprites(sheet, settings).boxes);
+    const Bitmap other = spritesSheet(sheetCases()[2]);
+    EXPECT_EQ(finder.find(other, settings).boxes, findSprites(other, settings).boxes);
+    // A plan through the finder is the plan without it.
+    const SpritePlan kept = planSprites(sheet, settings, 0, 0, finder);
+    const SpritePlan fresh = planSprites(sheet, settings, 0, 0);
+    ASSERT_EQ(kept.frames.size(), fresh.frames.size());
+    EXPECT_EQ(kept.frameWidth, fresh.frameWidth);
+    EXPECT_EQ(kept.frames.back().box, fresh.frames.back().box);
+}
+
 TEST(Sprites, ANamedBackgroundAndTheOrderByColumns)
 {
     // Sprites on magenta; the edge is mostly a green frame drawn around them.

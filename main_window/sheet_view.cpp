@@ -12,6 +12,7 @@
 #include "main_window/grid_search.h"
 #include "main_window/picture_image.h"
 #include "main_window/window_placement.h"
+#include "main_window/zoom_bar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,7 +60,8 @@ SheetView::SheetView(QWidget* owner, Guard guard)
     // all always in sight; the settings beside them.
     auto* row = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
-    left->addLayout(createZoom());
+    zoom = new ZoomBar(this, canvas);
+    left->addWidget(zoom);
     status = new QLabel(this);
     status->setWordWrap(true);
     left->addWidget(status);
@@ -82,10 +84,10 @@ SheetView::SheetView(QWidget* owner, Guard guard)
     row->addWidget(scroller);
     // Keyboard order as the view reads: the zoom, the picture and the
     // animation under it, then the panel, each top to bottom, left to right.
-    const QList<QWidget*> chain = {zoomFit,
-                                   zoomOne,
-                                   zoomOut,
-                                   zoomIn,
+    const QList<QWidget*> chain = {zoom->fit,
+                                   zoom->actualSize,
+                                   zoom->zoomOut,
+                                   zoom->zoomIn,
                                    canvas,
                                    animation->playButton,
                                    animation->framesPerSecond,
@@ -138,38 +140,6 @@ void SheetView::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     emit sheetDropped(*file);
-}
-
-QLayout* SheetView::createZoom()
-{
-    auto* zoom = new QHBoxLayout;
-    zoomFit = new QPushButton(QStringLiteral("Fit"), this);
-    zoomOne = new QPushButton(QStringLiteral("1:1"), this);
-    zoomIn = new QPushButton(QStringLiteral("+"), this);
-    zoomOut = new QPushButton(QStringLiteral("-"), this);
-    zoomIn->setAccessibleName(QStringLiteral("Zoom in"));
-    zoomOut->setAccessibleName(QStringLiteral("Zoom out"));
-    zoomFit->setAccessibleName(QStringLiteral("Fit"));
-    zoomOne->setAccessibleName(QStringLiteral("Actual size"));
-    // Narrow buttons, so that the view fits beside the main window on a small screen.
-    for (QPushButton* b : {zoomFit, zoomOne, zoomOut, zoomIn}) {
-        b->setToolTip(b->accessibleName());
-        b->setFixedWidth(std::max(b->fontMetrics().horizontalAdvance(b->text()) + 16, 28));
-        zoom->addWidget(b);
-    }
-    zoomLevel = new QLabel(this);
-    zoomLevel->setAccessibleName(QStringLiteral("Zoom"));
-    zoom->addWidget(zoomLevel);
-    zoom->addStretch(1);
-    connect(canvas, &SheetCanvas::zoomChanged, zoomLevel, [this](const QString& text) {
-        zoomLevel->setText(text);
-        zoomLevel->setAccessibleName(text.isEmpty() ? QString() : QStringLiteral("Zoom ") + text);
-    });
-    connect(zoomFit, &QPushButton::clicked, canvas, [this] { canvas->setZoom(0); });
-    connect(zoomOne, &QPushButton::clicked, canvas, [this] { canvas->setZoom(1); });
-    connect(zoomIn, &QPushButton::clicked, canvas, &SheetCanvas::zoomIn);
-    connect(zoomOut, &QPushButton::clicked, canvas, &SheetCanvas::zoomOut);
-    return zoom;
 }
 
 QWidget* SheetView::createPanel()

@@ -23,6 +23,7 @@
 
 class AnimationPlayer;
 class GridSearch;
+class ZoomBar;
 class QCheckBox;
 class QGroupBox;
 class QComboBox;
@@ -109,11 +110,7 @@ class SheetView : public QWidget {
     QCheckBox* writeAtlas;
     QPushButton* classic;
     QPushButton* detect;
-    QPushButton* zoomFit;
-    QPushButton* zoomOne;
-    QPushButton* zoomIn;
-    QPushButton* zoomOut;
-    QLabel* zoomLevel; // the zoom in force
+    ZoomBar* zoom;
     QLabel* status;
     // The animation of the frames the run will write, in order, looping.
     AnimationPlayer* animation;
@@ -145,7 +142,6 @@ class SheetView : public QWidget {
         };
     }
     QWidget* createPanel();
-    QLayout* createZoom();
     void fieldsChanged();
     void applyFields();
     // The fields each mode takes, on where the inputs are.

@@ -8,6 +8,7 @@
 #include "main_window/preview.h"
 #include "main_window/sheet_view.h"
 #include "main_window/spin_edit.h"
+#include "main_window/zoom_bar.h"
 #include "tests/main_window/window_fixture.h"
 
 #include <QAccessible>
@@ -333,11 +334,11 @@ class SheetViewTest : public QObject {
         }
         QTest::keyClick(view->canvas, Qt::Key_Minus);
         QTest::keyClick(view->canvas, Qt::Key_Minus);
-        QCOMPARE(view->zoomLevel->text(), QStringLiteral("1:4"));
+        QCOMPARE(view->zoom->level->text(), QStringLiteral("1:4"));
         view->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/large-1-4.png"));
         for (int i = 0; i < 5; ++i)
             QTest::keyClick(view->canvas, Qt::Key_Plus);
-        QCOMPARE(view->zoomLevel->text(), QStringLiteral("4x"));
+        QCOMPARE(view->zoom->level->text(), QStringLiteral("4x"));
         view->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/large-4x.png"));
     }
 
@@ -404,7 +405,7 @@ class SheetViewTest : public QObject {
         QCOMPARE(canvas->scale(), 4.0);
         QTest::keyClick(canvas, Qt::Key_Minus);
         QCOMPARE(canvas->scale(), 3.0);
-        view->zoomIn->click();
+        view->zoom->zoomIn->click();
         QCOMPARE(canvas->scale(), 4.0);
         // At 4x the frames are the cells, four times as large, from the picture's corner.
         const QPointF origin = canvas->toView(QPointF(0, 0));
@@ -596,23 +597,23 @@ class SheetViewTest : public QObject {
         // Out from 1:1 through 1:2, 1:4 and 1:8, and there no further, as the
         // small sheet's fit would enlarge it.
         QTest::keyClick(canvas, Qt::Key_1);
-        QCOMPARE(view->zoomLevel->text(), QStringLiteral("1:1"));
+        QCOMPARE(view->zoom->level->text(), QStringLiteral("1:1"));
         for (const char* level : {"1:2", "1:4", "1:8", "1:8"}) {
             QTest::keyClick(canvas, Qt::Key_Minus);
-            QCOMPARE(view->zoomLevel->text(), QString::fromLatin1(level));
+            QCOMPARE(view->zoom->level->text(), QString::fromLatin1(level));
         }
         QCOMPARE(canvas->scale(), 0.125);
-        view->zoomOut->click();
+        view->zoom->zoomOut->click();
         QCOMPARE(canvas->scale(), 0.125);
         // And in again the same way.
         for (const double scale : {0.25, 0.5, 1.0, 2.0}) {
-            view->zoomIn->click();
+            view->zoom->zoomIn->click();
             QCOMPARE(canvas->scale(), scale);
         }
-        QCOMPARE(view->zoomLevel->text(), QStringLiteral("2x"));
+        QCOMPARE(view->zoom->level->text(), QStringLiteral("2x"));
         QTest::keyClick(canvas, Qt::Key_0);
         const double fit = canvas->scale();
-        QCOMPARE(view->zoomLevel->text(), QStringLiteral("Fit (%1 %)").arg(int(100 * fit)));
+        QCOMPARE(view->zoom->level->text(), QStringLiteral("Fit (%1 %)").arg(int(100 * fit)));
         QTest::keyClick(canvas, Qt::Key_Minus);
         QCOMPARE(canvas->scale(), fit - 1);
     }
@@ -629,7 +630,8 @@ class SheetViewTest : public QObject {
                  QStringLiteral("Partial cells"));
 
         // The zoom over the picture, the animation under it, then the panel beside them.
-        const QList<QWidget*> zoom = {view->zoomFit, view->zoomOne, view->zoomOut, view->zoomIn};
+        const QList<QWidget*> zoom = {view->zoom->fit, view->zoom->actualSize, view->zoom->zoomOut,
+                                      view->zoom->zoomIn};
         const QList<QWidget*> bar = {view->animation->playButton, view->animation->framesPerSecond};
         const QList<QWidget*> panel = {
             view->openSheet,  view->cellsMode,   view->spritesMode, view->frameWidth, view->frameHeight,
@@ -639,16 +641,16 @@ class SheetViewTest : public QObject {
             view->writeAtlas, view->detect,      view->classic};
         const QList<QWidget*> expected = zoom + QList<QWidget*>{view->canvas} + bar + panel;
         QList<QWidget*> chain;
-        for (QWidget* w = view->zoomFit->nextInFocusChain(); chain.size() < expected.size() - 1;
+        for (QWidget* w = view->zoom->fit->nextInFocusChain(); chain.size() < expected.size() - 1;
              w = w->nextInFocusChain())
             if (expected.contains(w) && !chain.contains(w))
                 chain.append(w);
         QCOMPARE(chain, expected.mid(1));
         // The zoom is over the picture, the animation under it, both left of the panel.
         const auto at = [&](QWidget* w) { return w->mapTo(view, QPoint()); };
-        QVERIFY(at(view->zoomIn).y() + view->zoomIn->height() <= at(view->canvas).y());
+        QVERIFY(at(view->zoom->zoomIn).y() + view->zoom->zoomIn->height() <= at(view->canvas).y());
         QVERIFY(at(view->animation->playButton).y() >= at(view->canvas).y() + view->canvas->height());
-        QVERIFY(at(view->zoomIn).x() > at(view->zoomOut).x());
+        QVERIFY(at(view->zoom->zoomIn).x() > at(view->zoom->zoomOut).x());
         QVERIFY(at(view->animation).x() + view->animation->width() < at(view->openSheet).x());
         // The panel is laid out as the chain reads: each one below, or on the
         // same row to the right of, the one before.
@@ -844,12 +846,12 @@ class SheetViewTest : public QObject {
         SheetView* view = nullptr;
         h.form->showSheetView(true);
         view = h.form->sheetView();
-        QCOMPARE(view->zoomLevel->text(), QString()); // no sheet, no scale
+        QCOMPARE(view->zoom->level->text(), QString()); // no sheet, no scale
         QVERIFY(h.form->im->toolTip().contains(QStringLiteral("Ctrl+L")));
         h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));
         QVERIFY(!view->status->text().isEmpty());
         QCOMPARE(view->status->accessibleName(), view->status->text());
-        QVERIFY(view->zoomLevel->accessibleName().startsWith(QStringLiteral("Zoom Fit (")));
+        QVERIFY(view->zoom->level->accessibleName().startsWith(QStringLiteral("Zoom Fit (")));
         QCOMPARE(view->animation->frameNumber->accessibleName(),
                  QStringLiteral("Animation, ") + view->animation->frameNumber->text());
         QVERIFY(view->status->toolTip().isEmpty());

@@ -370,15 +370,15 @@ TEST(ThreadedRun, ASheetWhoseFileShrinksFailsAtTheFirstFrameThatReadsTheLoss)
                           Cut{"top-down half", true, true, 76}}) {
         // Frames written straight from the mapping, and PNG frames encoded
         // from it. A fault on one worker maps zeros under pages another may
-        // be copying, as the guard means to; ThreadSanitizer takes that for a
-        // race, so under it the copying run has one thread.
+        // be reading, as the guard means to; ThreadSanitizer takes that for a
+        // race, so under it every run has one thread.
 #ifdef __SANITIZE_THREAD__
-        constexpr unsigned copyingWorkers = 0;
+        constexpr unsigned workersBeside = 0;
 #else
-        constexpr unsigned copyingWorkers = 2;
+        constexpr unsigned workersBeside = 2;
 #endif
         for (const auto& [workers, png] :
-             {std::pair{0u, false}, std::pair{2u, false}, std::pair{copyingWorkers, true}}) {
+             {std::pair{0u, false}, std::pair{workersBeside, false}, std::pair{workersBeside, true}}) {
             const test::TempDir dir;
             const Bitmap original = test::patternedBitmap(64, 400, bgr24);
             const fs::path path = dir / "sheet.bmp";

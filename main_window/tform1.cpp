@@ -5,7 +5,6 @@
 #include "frame_export/run/break_run.h"
 #include "frame_export/sheet/frame_file_name.h"
 #include "frame_export/sheet/messages.h"
-#include "frame_export/writing/break_bitmap.h"
 #include "frame_export/writing/break_command.h"
 #include "graphics/error.h"
 #include "graphics/picture.h"

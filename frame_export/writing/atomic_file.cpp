@@ -116,8 +116,7 @@ void AtomicFile::checkTakenName()
     // device, FIFO or socket made there since the run began stays; a folder
     // refuses the rename itself.
     struct stat info {};
-    if (::lstat(m_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode) &&
-        !S_ISDIR(info.st_mode))
+    if (::lstat(m_path.c_str(), &info) == 0 && !runMayReplace(info.st_mode) && !S_ISDIR(info.st_mode))
         throw Failure(messages::cannotCreateFile(m_path, messages::notAFileToReplace(info.st_mode)));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace tessarine {
@@ -53,6 +54,13 @@ class AtomicFile {
     FileDescriptor m_fd;
     bool m_unnamed = false;
 };
+
+// Whether a file of this mode (as lstat gives it) may be replaced by a run:
+// a regular file, or a symbolic link, which is replaced as a link.
+inline bool runMayReplace(unsigned mode)
+{
+    return S_ISREG(mode) || S_ISLNK(mode);
+}
 
 // The process that made a temporary file of this name, for a name of the
 // form the files above take (".tessarine-PID-N.tmp"); none for any other.

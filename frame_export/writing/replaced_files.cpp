@@ -34,6 +34,24 @@ struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
+// The file mode of a directory entry's type where it is a device, FIFO or
+// socket, which no run replaces; 0 for any other.
+unsigned specialFileMode(unsigned type)
+{
+    switch (type) {
+    case DT_CHR:
+        return S_IFCHR;
+    case DT_BLK:
+        return S_IFBLK;
+    case DT_FIFO:
+        return S_IFIFO;
+    case DT_SOCK:
+        return S_IFSOCK;
+    default:
+        return 0;
+    }
+}
+
 bool processIsGone(pid_t pid)
 {
     return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
@@ -47,21 +65,14 @@ bool processIsGone(pid_t pid)
 Obstacles survey(const std::string& folder, const std::optional<FileIdentity>& sheet, bool removeStale)
 {
     Obstacles obstacles;
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.isOpen())
+    const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(folder.c_str()));
+    if (!directory)
         return obstacles; // a folder that is not there yet holds nothing; the probe has its say
+    const int fd = ::dirfd(directory.get());
     struct stat folderInfo {};
-    if (::fstat(fd.get(), &folderInfo) != 0)
+    if (::fstat(fd, &folderInfo) != 0)
         return obstacles;
     const bool sheetHere = sheet && sheet->device == folderInfo.st_dev;
-    const int dirFd = ::dup(fd.get());
-    if (dirFd < 0)
-        return obstacles;
-    const std::unique_ptr<DIR, DirectoryCloser> directory(::fdopendir(dirFd));
-    if (!directory) {
-        ::close(dirFd);
-        return obstacles;
-    }
     while (const dirent* entry = ::readdir(directory.get())) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..")
@@ -73,7 +84,7 @@ Obstacles survey(const std::string& folder, const std::optional<FileIdentity>& s
                                 (entry->d_ino == sheet->inode || name == sheet->name);
         struct stat info {};
         if (type == DT_UNKNOWN || maybeSheet) {
-            if (::fstatat(fd.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             type = S_ISREG(info.st_mode)   ? DT_REG
                    : S_ISLNK(info.st_mode) ? DT_LNK
@@ -88,27 +99,13 @@ Obstacles survey(const std::string& folder, const std::optional<FileIdentity>& s
                 continue;
             }
         }
-        switch (type) {
-        case DT_CHR:
-            obstacles.emplace(name, Obstacle{S_IFCHR});
-            break;
-        case DT_BLK:
-            obstacles.emplace(name, Obstacle{S_IFBLK});
-            break;
-        case DT_FIFO:
-            obstacles.emplace(name, Obstacle{S_IFIFO});
-            break;
-        case DT_SOCK:
-            obstacles.emplace(name, Obstacle{S_IFSOCK});
-            break;
-        case DT_REG:
+        if (type == DT_REG) {
             if (removeStale) {
                 if (const std::optional<pid_t> owner = temporaryOwner(name); owner && processIsGone(*owner))
-                    ::unlinkat(fd.get(), entry->d_name, 0);
+                    ::unlinkat(fd, entry->d_name, 0);
             }
-            break;
-        default:
-            break;
+        } else if (const unsigned mode = specialFileMode(type); mode != 0) {
+            obstacles.emplace(name, Obstacle{mode});
         }
     }
     return obstacles;
@@ -123,22 +120,15 @@ Obstacles survey(const std::string& folder, const std::optional<FileIdentity>& s
 
 } // namespace
 
-std::optional<FileIdentity> identityOf(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return std::nullopt;
-    const std::size_t slash = path.find_last_of('/');
-    return FileIdentity{info.st_dev, info.st_ino, slash == std::string::npos ? path : path.substr(slash + 1)};
-}
-
 void checkReplaceable(const std::string& path, const std::optional<FileIdentity>& sheet, const char* what)
 {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode))
+    if (::lstat(path.c_str(), &info) != 0)
         return;
-    if (!S_ISREG(info.st_mode))
+    if (!runMayReplace(info.st_mode))
         refuse(path, Obstacle{info.st_mode}, what);
+    if (S_ISLNK(info.st_mode))
+        return;
     if (sheet && info.st_dev == sheet->device && info.st_ino == sheet->inode)
         refuse(path, Obstacle{0}, what);
 }

@@ -126,8 +126,9 @@ std::vector<FoundGrid> gridsFor(const Bitmap& sheet, const SheetKeys& keys, cons
         if (!across && !down) {
             // One cell of the whole sheet is one sprite on a background: not
             // noise (hardly any background), nor several sprites that no grid
-            // holds, nor a sheet along which tiles repeat in a shape no frame has.
-            if (acrossRepeat || downRepeat || !isOneSprite(sheet, keys, empty))
+            // holds, nor a sheet along which tiles repeat in a shape no frame has,
+            // nor a colour of lines with no cells between them.
+            if (acrossRepeat || downRepeat || empty.count > 1 || !isOneSprite(sheet, keys, empty))
                 return std::nullopt;
             across = Axis{0, sheet.width(), 0, 1};
             down = Axis{0, sheet.height(), 0, 1};

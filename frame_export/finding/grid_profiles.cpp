@@ -49,17 +49,12 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
                       seamColumnStep = std::max<std::size_t>(1, width / seamSamples);
     for (std::size_t y = 0; y < height; ++y) {
         keys.read(std::int32_t(y), row.data());
-        if (!keys.keysAreTones()) {
-            std::copy(row.begin(), row.end(), tone.begin());
-            keys.toTones(tone.data());
-        }
+        keys.readTones(std::int32_t(y), tone.data());
         // Plain loops over local pointers, which the compiler runs many pixels at once.
         const SheetKeys::Key* here = row.data();
         const SheetKeys::Key* up = above.data();
-        const auto* toneHere =
-            reinterpret_cast<const std::uint8_t*>(keys.keysAreTones() ? here : tone.data());
-        const auto* toneUp =
-            reinterpret_cast<const std::uint8_t*>(keys.keysAreTones() ? up : toneAbove.data());
+        const auto* toneHere = reinterpret_cast<const std::uint8_t*>(tone.data());
+        const auto* toneUp = reinterpret_cast<const std::uint8_t*>(toneAbove.data());
         std::uint32_t* seams = sampleSeams.data();
         std::uint32_t* same = sameDown.data();
         std::uint32_t changesAcross = 0;

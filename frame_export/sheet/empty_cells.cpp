@@ -3,152 +3,76 @@
 #include "graphics/pixel_bits.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace tessarine {
 namespace {
 
-// The bits of `mask` holding an 8-bit channel value scaled to their width.
-std::uint32_t scaledInto(std::uint32_t mask, std::uint8_t value)
+std::optional<SheetKeys::Key> transparentKey(const SheetKeys& keys)
 {
-    if (mask == 0)
-        return 0;
-    const int shift = std::countr_zero(mask);
-    const std::uint32_t max = mask >> shift;
-    return std::uint32_t((std::uint64_t(value) * max + 127) / 255) << shift;
+    return keys.canBeTransparent() ? std::optional(keys.transparentKey()) : std::nullopt;
 }
 
-// A whole row is tested at a time, without a branch per pixel, so that the
-// compiler can test many pixels at once.
-template <int bpp>
-bool packedRowMatches(const std::uint8_t* row, std::int32_t from, std::int32_t to, std::uint64_t mask,
-                      std::uint64_t target)
+std::optional<SheetKeys::Key> defaultEmpty(const Bitmap& sheet, const SheetKeys& keys,
+                                           std::optional<Rgb> colour)
 {
-    if constexpr (bpp == 32) {
-        // Whole words, which the compiler tests many at a time.
-        const auto mask32 = std::uint32_t(mask), target32 = std::uint32_t(target);
-        std::uint32_t differs = 0;
+    if (colour)
+        return keys.keyOf(*colour);
+    if (keys.hasAlpha())
+        return transparentKey(keys);
+    return sheet.isEmpty() ? 0 : keys.at(0, 0);
+}
+
+// Whether every pixel of [from, to) has the key `empty`; a whole row is
+// tested at a time, without a branch per pixel, so that the compiler can test
+// many pixels at once.
+template <int bpp>
+bool rowHasOnly(const SheetKeys::ValueKeys keys, const std::uint8_t* row, std::int32_t from, std::int32_t to,
+                SheetKeys::Key empty)
+{
+    if constexpr (bpp <= 32) {
+        const SheetKeys::ValueKeys::Match isEmpty = keys.matching(empty);
+        std::uint32_t missed = 0;
         for (std::int32_t x = from; x < to; ++x) {
             std::uint32_t value;
-            std::memcpy(&value, row + 4 * std::size_t(x), 4);
-            differs |= (value & mask32) ^ target32;
+            if constexpr (bpp == 32)
+                std::memcpy(&value, row + 4 * std::size_t(x), 4);
+            else
+                value = std::uint32_t(loadPixel<bpp>(row, x));
+            missed |= isEmpty.missed(value);
         }
+        return missed == 0;
+    } else {
+        SheetKeys::Key differs = 0;
+        for (std::int32_t x = from; x < to; ++x)
+            differs |= keys.of<bpp>(loadPixel<bpp>(row, x)) ^ empty;
         return differs == 0;
     }
-    std::uint64_t differs = 0;
-    for (std::int32_t x = from; x < to; ++x)
-        differs |= (loadPixel<bpp>(row, x) & mask) ^ target;
-    return differs == 0;
-}
-
-Rgb rgbOf(const ColourEntry& entry)
-{
-    return {entry.red, entry.green, entry.blue};
-}
-
-bool isGrey(const Rgb& colour)
-{
-    return colour.red == colour.green && colour.green == colour.blue;
-}
-
-// Whether the sheet has transparent pixels at all: an alpha mask or sample,
-// a PNG's tRNS colour, or a colour-table entry of alpha below 255.
-bool canBeTransparent(const Bitmap& sheet)
-{
-    const PixelFormat& format = sheet.format();
-    if (format.isIndexed())
-        return std::any_of(sheet.colourTable().begin(), sheet.colourTable().end(),
-                           [](const ColourEntry& e) { return e.alpha != 255; });
-    return format.hasAlpha() || (sheet.pngChunks() && sheet.pngChunks()->transparentColour);
 }
 
 } // namespace
 
 EmptyCellTest::EmptyCellTest(const Bitmap& sheet, std::optional<Rgb> colour)
-    : EmptyCellTest(sheet,
-                    colour                    ? Kind::colour
-                    : canBeTransparent(sheet) ? Kind::transparent
-                                              : Kind::pixel,
-                    colour.value_or(Rgb{}), 0, 0)
+    : EmptyCellTest(sheet, defaultEmpty(sheet, SheetKeys(sheet), colour))
 {
 }
 
 EmptyCellTest EmptyCellTest::transparent(const Bitmap& sheet)
 {
-    return EmptyCellTest(sheet, Kind::transparent, Rgb{}, 0, 0);
+    return EmptyCellTest(sheet, transparentKey(SheetKeys(sheet)));
 }
 
 EmptyCellTest EmptyCellTest::colourOf(const Bitmap& sheet, std::int32_t x, std::int32_t y)
 {
-    return EmptyCellTest(sheet, Kind::pixel, Rgb{}, x, y);
+    return EmptyCellTest(sheet, SheetKeys(sheet).at(x, y));
 }
 
-EmptyCellTest::EmptyCellTest(const Bitmap& sheet, Kind kind, Rgb colour, std::int32_t x, std::int32_t y)
-    : m_sheet(sheet)
+EmptyCellTest::EmptyCellTest(const Bitmap& sheet, std::optional<SheetKeys::Key> empty)
+    : m_sheet(sheet), m_keys(sheet), m_empty(empty.value_or(0)), m_noneEmpty(!empty)
 {
-    const PixelFormat& format = sheet.format();
-    const std::shared_ptr<const PngChunks>& chunks = sheet.pngChunks();
-    const std::optional<std::array<std::uint16_t, 3>> key = chunks ? chunks->transparentColour : std::nullopt;
-    const std::uint64_t reference = sheet.isEmpty() ? 0 : sheet.pixel(x, y);
-    if (format.isIndexed()) {
-        m_byTable = true;
-        const std::vector<ColourEntry>& table = sheet.colourTable();
-        const Rgb first = reference < table.size() ? rgbOf(table[reference]) : Rgb{};
-        for (std::size_t i = 0; i < table.size() && i < m_emptyEntry.size(); ++i)
-            m_emptyEntry[i] = kind == Kind::colour        ? rgbOf(table[i]) == colour
-                              : kind == Kind::transparent ? table[i].alpha == 0
-                                                          : rgbOf(table[i]) == first;
-        return;
-    }
-    if (format.samples == Samples::grey && format.bitDepth() < 8) {
-        // Grey values below 8 bits are looked up as indices are.
-        m_byTable = true;
-        const int max = (1 << format.bitDepth()) - 1;
-        for (int v = 0; v <= max; ++v)
-            m_emptyEntry[std::size_t(v)] = kind == Kind::colour
-                                               ? isGrey(colour) && v == (colour.red * max + 127) / 255
-                                           : kind == Kind::transparent ? key && v == (*key)[0]
-                                                                       : std::uint64_t(v) == reference;
-        return;
-    }
-    if (!format.isPng()) {
-        const std::uint32_t colourMask = format.redMask | format.greenMask | format.blueMask;
-        if (kind == Kind::colour) {
-            m_mask = colourMask;
-            m_target = scaledInto(format.redMask, colour.red) | scaledInto(format.greenMask, colour.green) |
-                       scaledInto(format.blueMask, colour.blue);
-        } else if (kind == Kind::transparent) {
-            m_mask = format.alphaMask;
-            m_noneEmpty = format.alphaMask == 0;
-        } else {
-            m_mask = colourMask;
-            m_target = reference & colourMask;
-        }
-        return;
-    }
-    const int bpp = format.bitsPerPixel;
-    const int depth = format.bitDepth();
-    const std::uint64_t all = bpp >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << bpp) - 1;
-    const std::uint64_t alphaBits =
-        format.hasAlpha() ? ((std::uint64_t(1) << depth) - 1) << (bpp - depth) : 0;
-    m_mask = all & ~alphaBits;
-    if (kind == Kind::colour) {
-        const bool grey = format.samples == Samples::grey || format.samples == Samples::greyAlpha;
-        m_noneEmpty = grey && !isGrey(colour);
-        const int scale = depth == 16 ? 257 : 1; // 8-bit v is v x 257 at 16 bits
-        m_target =
-            pngPixelValue(format, {std::uint16_t(colour.red * scale), std::uint16_t(colour.green * scale),
-                                   std::uint16_t(colour.blue * scale)}) &
-            m_mask;
-    } else if (kind == Kind::transparent && format.hasAlpha()) {
-        m_mask = alphaBits;
-    } else if (kind == Kind::transparent) {
-        m_noneEmpty = !key;
-        m_target = key ? pngPixelValue(format, *key) : 0;
-    } else {
-        m_target = reference & m_mask;
-    }
+    if (m_keys.byTable())
+        for (std::size_t v = 0; v < m_keys.table().size() && v < m_emptyEntry.size(); ++v)
+            m_emptyEntry[v] = !m_noneEmpty && m_keys.table()[v] == m_empty;
 }
 
 bool EmptyCellTest::rowIsEmpty(const std::uint8_t* row, std::int32_t from, std::int32_t to) const
@@ -156,7 +80,7 @@ bool EmptyCellTest::rowIsEmpty(const std::uint8_t* row, std::int32_t from, std::
     const int bpp = m_sheet.format().bitsPerPixel;
     if (m_noneEmpty)
         return false;
-    if (m_byTable) {
+    if (m_keys.byTable()) {
         if (bpp == 8) {
             bool empty = true;
             for (std::int32_t x = from; x < to; ++x)
@@ -169,7 +93,7 @@ bool EmptyCellTest::rowIsEmpty(const std::uint8_t* row, std::int32_t from, std::
         return true;
     }
     return withPixelBits(bpp, [&](auto bits) {
-        return packedRowMatches<decltype(bits)::value>(row, from, to, m_mask, m_target);
+        return rowHasOnly<decltype(bits)::value>(m_keys.valueKeys(), row, from, to, m_empty);
     });
 }
 
@@ -182,23 +106,28 @@ void EmptyCellTest::markContent(std::int32_t y, std::uint8_t* out) const
         std::fill(out, out + width, std::uint8_t(1));
         return;
     }
-    if (m_byTable) {
+    if (m_keys.byTable()) {
         for (std::int32_t x = 0; x < width; ++x)
             out[x] = m_emptyEntry[std::uint32_t(loadPixel(row, bpp, x))] ? 0 : 1;
         return;
     }
+    const SheetKeys::ValueKeys keyOf = m_keys.valueKeys();
+    const SheetKeys::Key empty = m_empty;
     withPixelBits(bpp, [&](auto bits) {
         constexpr int b = decltype(bits)::value;
-        if constexpr (b == 32) {
-            const auto mask32 = std::uint32_t(m_mask), target32 = std::uint32_t(m_target);
+        if constexpr (b <= 32) {
+            const SheetKeys::ValueKeys::Match isEmpty = keyOf.matching(empty);
             for (std::int32_t x = 0; x < width; ++x) {
                 std::uint32_t value;
-                std::memcpy(&value, row + 4 * std::size_t(x), 4);
-                out[x] = (value & mask32) != target32 ? 1 : 0;
+                if constexpr (b == 32)
+                    std::memcpy(&value, row + 4 * std::size_t(x), 4);
+                else
+                    value = std::uint32_t(loadPixel<b>(row, x));
+                out[x] = isEmpty(value) ? 0 : 1;
             }
         } else {
             for (std::int32_t x = 0; x < width; ++x)
-                out[x] = (loadPixel<b>(row, x) & m_mask) != m_target ? 1 : 0;
+                out[x] = keyOf.of<b>(loadPixel<b>(row, x)) != empty ? 1 : 0;
         }
     });
 }

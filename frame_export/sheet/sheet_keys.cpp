@@ -2,6 +2,7 @@
 
 #include "graphics/pixel_bits.h"
 
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 
@@ -33,11 +34,28 @@ std::uint8_t channel(std::uint64_t value, std::uint32_t mask)
     return std::uint8_t(((std::uint32_t(value) & mask) >> shift) * 255 / top);
 }
 
+Rgb rgbOf(const ColourEntry& entry)
+{
+    return {entry.red, entry.green, entry.blue};
+}
+
+// The bits of `mask` holding an 8-bit channel value scaled to their width.
+std::uint32_t scaledInto(std::uint32_t mask, std::uint8_t value)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const std::uint32_t max = mask >> shift;
+    return std::uint32_t((std::uint64_t(value) * max + 127) / 255) << shift;
+}
+
 } // namespace
 
 SheetKeys::SheetKeys(const Bitmap& sheet) : m_sheet(sheet)
 {
     const PixelFormat& f = sheet.format();
+    const std::shared_ptr<const PngChunks>& chunks = sheet.pngChunks();
+    const bool keyed = chunks && chunks->transparentColour;
     if (f.isIndexed()) {
         const std::vector<ColourEntry>& table = sheet.colourTable();
         m_byIndex.resize(std::size_t(1) << f.bitsPerPixel);
@@ -45,10 +63,11 @@ SheetKeys::SheetKeys(const Bitmap& sheet) : m_sheet(sheet)
             m_byIndex[i] = Key(i);
             if (i >= table.size())
                 continue;
-            const bool clear = f.isPng() && table[i].alpha == 0;
+            m_hasAlpha = m_hasAlpha || table[i].alpha != 255;
+            const bool clear = table[i].alpha == 0;
             for (std::size_t j = 0; j < i; ++j) {
-                const bool jClear = f.isPng() && table[j].alpha == 0;
-                if ((clear && jClear) || (!clear && !jClear && table[j] == table[i])) {
+                const bool jClear = table[j].alpha == 0;
+                if ((clear && jClear) || (!clear && !jClear && rgbOf(table[j]) == rgbOf(table[i]))) {
                     m_byIndex[i] = m_byIndex[j];
                     break;
                 }
@@ -58,90 +77,114 @@ SheetKeys::SheetKeys(const Bitmap& sheet) : m_sheet(sheet)
                 m_transparent = m_byIndex[i];
             }
         }
-        m_keysAreTones = false;
-        m_toneByKey.assign(m_byIndex.size(), 0);
+        m_bytesAreTones = false;
+        m_toneByValue.assign(m_byIndex.size(), 0);
         for (std::size_t i = 0; i < table.size() && i < m_byIndex.size(); ++i)
-            m_toneByKey[i] = packedTone(table[i].red, table[i].green, table[i].blue,
-                                        f.isPng() ? table[i].alpha : std::uint8_t(255));
+            m_toneByValue[i] = packedTone(table[i].red, table[i].green, table[i].blue, table[i].alpha);
         return;
     }
     if (!f.isPng()) {
-        m_mask = f.redMask | f.greenMask | f.blueMask | f.alphaMask;
+        m_mask = f.redMask | f.greenMask | f.blueMask;
         m_alphaMask = f.alphaMask;
-        m_canBeTransparent = f.alphaMask != 0;
-        m_keysAreTones = isByteMask(f.redMask) && isByteMask(f.greenMask) && isByteMask(f.blueMask) &&
-                         isByteMask(f.alphaMask);
-        if (!m_keysAreTones && f.bitsPerPixel <= 16) {
-            m_toneByKey.resize(std::size_t(1) << f.bitsPerPixel);
-            for (std::size_t v = 0; v < m_toneByKey.size(); ++v)
-                m_toneByKey[v] = toneOf(Key(v));
+        m_canBeTransparent = m_hasAlpha = f.alphaMask != 0;
+        m_bytesAreTones = isByteMask(f.redMask) && isByteMask(f.greenMask) && isByteMask(f.blueMask) &&
+                          isByteMask(f.alphaMask);
+        if (!m_bytesAreTones && f.bitsPerPixel <= 16) {
+            m_toneByValue.resize(std::size_t(1) << f.bitsPerPixel);
+            for (std::size_t v = 0; v < m_toneByValue.size(); ++v)
+                m_toneByValue[v] = toneOf(v);
         }
         return;
     }
-    if (f.bitsPerPixel < 8) { // grey below 8 bits: spread to 8
-        m_keysAreTones = false;
-        m_toneByKey.resize(std::size_t(1) << f.bitsPerPixel);
-        for (std::size_t v = 0; v < m_toneByKey.size(); ++v) {
-            const auto grey = std::uint8_t(v * 255 / (m_toneByKey.size() - 1));
-            m_toneByKey[v] = packedTone(grey, grey, grey, 255);
+    m_hasAlpha = f.hasAlpha() || keyed;
+    m_canBeTransparent = m_hasAlpha;
+    if (keyed)
+        m_transparent = keyOfStored(pngPixelValue(f, *chunks->transparentColour));
+    if (f.bitsPerPixel < 8) { // grey below 8 bits: each value its own key, its tone spread to 8 bits
+        m_bytesAreTones = false;
+        m_byIndex.resize(std::size_t(1) << f.bitsPerPixel);
+        m_toneByValue.resize(m_byIndex.size());
+        for (std::size_t v = 0; v < m_byIndex.size(); ++v) {
+            m_byIndex[v] = Key(v);
+            const auto grey = std::uint8_t(v * 255 / (m_byIndex.size() - 1));
+            m_toneByValue[v] = keyed && Key(v) == m_transparent ? 0 : packedTone(grey, grey, grey, 255);
         }
+        return;
     }
     const int bpp = f.bitsPerPixel, depth = f.bitDepth();
-    if (f.hasAlpha()) {
-        m_alphaMask = ((std::uint64_t(1) << depth) - 1) << (bpp - depth);
-        m_canBeTransparent = true;
-        return;
-    }
-    if (const auto& chunks = sheet.pngChunks(); chunks && chunks->transparentColour) {
-        m_canBeTransparent = true;
-        m_transparent = narrowed(pngPixelValue(f, *chunks->transparentColour), f.bitsPerPixel);
-    }
+    const std::uint64_t all = bpp >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << bpp) - 1;
+    m_alphaMask = f.hasAlpha() ? ((std::uint64_t(1) << depth) - 1) << (bpp - depth) : 0;
+    m_mask = all & ~m_alphaMask;
 }
 
-SheetKeys::Key SheetKeys::narrowed(std::uint64_t value, int bitsPerPixel)
+SheetKeys::Key SheetKeys::keyOfStored(std::uint64_t value) const
 {
-    if (bitsPerPixel <= 32)
-        return Key(value);
-    // 16-bit samples, big-endian in the file: a sample's high byte comes first.
-    Key key = 0;
-    for (int i = 0; i < bitsPerPixel / 16; ++i)
-        key |= Key((value >> (16 * i)) & 0xFF) << (8 * i);
-    return key;
+    if (!m_byIndex.empty())
+        return value < m_byIndex.size() ? m_byIndex[std::size_t(value)] : Key(value);
+    return withPixelBits(m_sheet.format().bitsPerPixel,
+                         [&](auto bits) { return valueKeys().of<decltype(bits)::value>(value); });
 }
 
-std::uint32_t SheetKeys::toneOf(Key key) const
+std::optional<SheetKeys::Key> SheetKeys::keyOf(Rgb colour) const
 {
     const PixelFormat& f = m_sheet.format();
-    if (m_alphaMask != 0 && (key & m_alphaMask) == 0)
-        return 0;
-    return packedTone(channel(key, f.redMask), channel(key, f.greenMask), channel(key, f.blueMask),
-                      f.alphaMask != 0 ? channel(key, f.alphaMask) : std::uint8_t(255));
+    if (f.isIndexed()) {
+        const std::vector<ColourEntry>& table = m_sheet.colourTable();
+        for (std::size_t i = 0; i < table.size() && i < m_byIndex.size(); ++i)
+            if (table[i].alpha != 0 && rgbOf(table[i]) == colour)
+                return m_byIndex[i];
+        return std::nullopt;
+    }
+    if (!f.isPng())
+        return keyOfStored(scaledInto(f.redMask, colour.red) | scaledInto(f.greenMask, colour.green) |
+                           scaledInto(f.blueMask, colour.blue) | f.alphaMask);
+    const bool grey = f.samples == Samples::grey || f.samples == Samples::greyAlpha;
+    if (grey && !(colour.red == colour.green && colour.green == colour.blue))
+        return std::nullopt;
+    if (f.bitsPerPixel < 8) {
+        const int max = (1 << f.bitsPerPixel) - 1;
+        return Key((colour.red * max + 127) / 255);
+    }
+    const int scale = f.bitDepth() == 16 ? 257 : 1; // 8-bit v is v x 257 at 16 bits
+    return keyOfStored(
+        pngPixelValue(f, {std::uint16_t(colour.red * scale), std::uint16_t(colour.green * scale),
+                          std::uint16_t(colour.blue * scale)}) |
+        m_alphaMask);
 }
 
-void SheetKeys::toTones(Key* out) const
+std::uint32_t SheetKeys::toneOf(std::uint64_t value) const
 {
-    if (m_keysAreTones)
-        return;
+    const PixelFormat& f = m_sheet.format();
+    if (m_alphaMask != 0 && (value & m_alphaMask) == 0)
+        return 0;
+    return packedTone(channel(value, f.redMask), channel(value, f.greenMask), channel(value, f.blueMask),
+                      f.alphaMask != 0 ? channel(value, f.alphaMask) : std::uint8_t(255));
+}
+
+void SheetKeys::readTones(std::int32_t y, std::uint32_t* out) const
+{
+    const std::uint8_t* row = m_sheet.row(y);
     const std::int32_t width = m_sheet.width();
-    if (!m_toneByKey.empty()) {
+    const int bpp = m_sheet.format().bitsPerPixel;
+    if (!m_toneByValue.empty()) {
         for (std::int32_t x = 0; x < width; ++x)
-            out[x] = m_toneByKey[out[x]];
+            out[x] = m_toneByValue[std::size_t(loadPixel(row, bpp, x))];
         return;
     }
-    for (std::int32_t x = 0; x < width; ++x)
-        out[x] = toneOf(out[x]);
+    const std::uint64_t look = m_mask | m_alphaMask;
+    withPixelBits(bpp, [&](auto bits) {
+        constexpr int b = decltype(bits)::value;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint64_t v = loadPixel<b>(row, x);
+            const bool clear = m_alphaMask != 0 && (v & m_alphaMask) == 0;
+            out[x] = clear ? 0 : m_bytesAreTones ? narrowed<b>(v & look) : toneOf(v);
+        }
+    });
 }
 
 SheetKeys::Key SheetKeys::at(std::int32_t x, std::int32_t y) const
 {
-    const std::uint64_t v = loadPixel(m_sheet.row(y), m_sheet.format().bitsPerPixel, x);
-    if (!m_byIndex.empty())
-        return m_byIndex[std::size_t(v)];
-    if (m_sheet.format().bitsPerPixel < 8)
-        return Key(v);
-    const std::uint64_t masked = v & m_mask;
-    return m_alphaMask != 0 && (masked & m_alphaMask) == 0 ? 0
-                                                           : narrowed(masked, m_sheet.format().bitsPerPixel);
+    return keyOfStored(loadPixel(m_sheet.row(y), m_sheet.format().bitsPerPixel, x));
 }
 
 void SheetKeys::read(std::int32_t y, Key* out) const
@@ -154,28 +197,19 @@ void SheetKeys::read(std::int32_t y, Key* out) const
             out[x] = m_byIndex[std::size_t(loadPixel(row, bpp, x))];
         return;
     }
-    if (bpp < 8) { // grey below 8 bits
-        for (std::int32_t x = 0; x < width; ++x)
-            out[x] = Key(loadPixel(row, bpp, x));
-        return;
-    }
-    if (bpp == 32) {
-        // The commonest layout, a word at a time, which the compiler runs many pixels at once.
-        const auto mask = std::uint32_t(m_mask), alpha = std::uint32_t(m_alphaMask);
-        for (std::int32_t x = 0; x < width; ++x) {
-            std::uint32_t v;
-            std::memcpy(&v, row + 4 * std::size_t(x), 4);
-            v &= mask;
-            out[x] = alpha != 0 && (v & alpha) == 0 ? 0 : v;
-        }
-        return;
-    }
+    const ValueKeys keyOf = valueKeys();
     withPixelBits(bpp, [&](auto bits) {
         constexpr int b = decltype(bits)::value;
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint64_t v = loadPixel<b>(row, x) & m_mask;
-            // Every pixel of alpha 0 is the same key, whatever its colour bits.
-            out[x] = m_alphaMask != 0 && (v & m_alphaMask) == 0 ? 0 : narrowed(v, b);
+        if constexpr (b == 32) {
+            // The commonest layout, a word at a time, which the compiler runs many pixels at once.
+            for (std::int32_t x = 0; x < width; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, row + 4 * std::size_t(x), 4);
+                out[x] = keyOf.of<32>(v);
+            }
+        } else {
+            for (std::int32_t x = 0; x < width; ++x)
+                out[x] = keyOf.of<b>(loadPixel<b>(row, x));
         }
     });
 }

@@ -115,17 +115,75 @@ std::uint32_t hashOf(std::uint32_t a, std::uint32_t b)
 
 // Tiles that fill their cells, each of a colour of its own with a few
 // details: touching (gap 0) or apart, with the gaps in `between`.
-Bitmap tileSheet(int columns, int rows, int side, int gap, std::uint32_t between)
+Bitmap tileSheet(int columns, int rows, int width, int height, int gap, std::uint32_t between)
 {
-    Bitmap sheet(columns * (side + gap) - gap, rows * (side + gap) - gap, argb);
+    Bitmap sheet(columns * (width + gap) - gap, rows * (height + gap) - gap, argb);
     for (int y = 0; y < sheet.height(); ++y)
         for (int x = 0; x < sheet.width(); ++x) {
-            const int c = x / (side + gap), r = y / (side + gap);
-            const bool inTile = x % (side + gap) < side && y % (side + gap) < side;
+            const int c = x / (width + gap), r = y / (height + gap);
+            const bool inTile = x % (width + gap) < width && y % (height + gap) < height;
             const std::uint32_t base = hashOf(std::uint32_t(c), std::uint32_t(r)) & 0xE0E0E0;
             const bool detail = hashOf(std::uint32_t(x), std::uint32_t(y)) % 7 == 0;
             sheet.setPixel(x, y, inTile ? 0xFF000000 | base | (detail ? 0x101010 : 0) : between);
         }
+    return sheet;
+}
+
+// Tiles that fill cells fenced by 1-pixel lines, broken here and there; the
+// lines' colour is also in the tiles, `inTiles` of all its pixels.
+Bitmap fencedTiles(int columns, int rows, int side, double inTiles)
+{
+    const int pitch = side + 1;
+    constexpr std::uint32_t green = 0xFF00C000;
+    Bitmap sheet(columns * pitch + 1, rows * pitch + 1, argb);
+    std::int64_t inLines = 0, tilePixels = 0;
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x) {
+            const bool line = x % pitch == 0 || y % pitch == 0;
+            const bool broken = hashOf(std::uint32_t(x), std::uint32_t(y)) % 23 == 0;
+            inLines += line && !broken ? 1 : 0;
+            tilePixels += line ? 0 : 1;
+            const std::uint32_t base = hashOf(std::uint32_t(x / pitch), std::uint32_t(y / pitch)) & 0x7F007F;
+            sheet.setPixel(x, y, line ? (broken ? clear : green) : 0xFF000000 | base | 0x200020);
+        }
+    // As many pixels of the lines' colour in the tiles, spread evenly.
+    const auto wanted = std::int64_t(double(inLines) * inTiles / (1 - inTiles));
+    for (std::int64_t k = 0; k < tilePixels; ++k) {
+        const int y = int(k / (columns * side)), x = int(k % (columns * side));
+        const int px = 1 + x / side * pitch + x % side, py = 1 + y / side * pitch + y % side;
+        if ((k + 1) * wanted / tilePixels != k * wanted / tilePixels)
+            sheet.setPixel(px, py, green);
+    }
+    return sheet;
+}
+
+// A sheet of one sprite (a cross) and single stray pixels in the corners of
+// its box, the strays `stray` of all the content.
+Bitmap crossAndStrays(double stray)
+{
+    Bitmap sheet(100, 100, argb);
+    std::int64_t cross = 0;
+    std::vector<std::pair<int, int>> room;
+    const auto inArm = [](int v) { return v >= 41 && v < 53; };
+    for (int y = 20; y < 80; ++y)
+        for (int x = 20; x < 80; ++x) {
+            if (inArm(x) || inArm(y)) {
+                sheet.setPixel(x, y, 0xFF000000 | std::uint32_t(x * 2) << 8);
+                ++cross;
+            } else if (x % 2 == 0 && y % 2 == 0 && (x < 39 || x > 54) && (y < 39 || y > 54)) {
+                room.emplace_back(x, y);
+            }
+        }
+    // Taken in no order, so that they repeat at no period.
+    std::sort(room.begin(), room.end(), [](const auto& a, const auto& b) {
+        return hashOf(std::uint32_t(a.first), std::uint32_t(a.second)) <
+               hashOf(std::uint32_t(b.first), std::uint32_t(b.second));
+    });
+    const auto strays = std::size_t(double(cross) * stray / (1 - stray));
+    for (std::size_t k = 0; k < strays && k < room.size(); ++k) {
+        const auto [x, y] = room[k];
+        sheet.setPixel(x, y, 0xFFFFC000);
+    }
     return sheet;
 }
 
@@ -233,12 +291,18 @@ TEST(DetectGrid, FindsTheLayoutOfGeneratedSheetsOrNone)
         {"a strip with a margin above and below",
          spriteSheet(8 + 6 * 24 - 8 + 8, 32, {8, 8, 8, 8, 16, 16, 6, 1}, true), found(16, 16, 8, 8, 8, 0)},
         {"sparse sprites in large cells", sparseSheet(8, 6, 48), found(48, 48)},
-        {"opaque tiles that touch", tileSheet(12, 8, 16, 0, 0), found(16, 16)},
+        {"opaque tiles that touch", tileSheet(12, 8, 16, 16, 0, 0), found(16, 16)},
         {"tiles apart by lines of the background colour, nothing transparent",
-         tileSheet(10, 6, 16, 1, 0xFF336699), found(16, 16, 0, 0, 1, 1)},
+         tileSheet(10, 6, 16, 16, 1, 0xFF336699), found(16, 16, 0, 0, 1, 1)},
         {"grid lines of a colour of their own, broken, crossed by art", fencedSheet(6, 4, 30),
          found(30, 30, 1, 1, 1, 1)},
+        {"grid lines whose colour is also in the tiles, 40 % of it", fencedTiles(6, 4, 30, 0.4),
+         found(30, 30, 1, 1, 1, 1)},
         {"frames that grow and fade", explosionStrip(10, 32), found(32, 32)},
+        {"touching frames of 6:1, told by seams alone", tileSheet(12, 1, 16, 96, 0, 0), found(16, 96)},
+        {"touching slices of 10:1, told by seams alone", tileSheet(12, 1, 10, 100, 0, 0), std::nullopt},
+        {"one sprite, its strays 5 % of the content", crossAndStrays(0.05), found(100, 100)},
+        {"one sprite, its strays 15 % of the content", crossAndStrays(0.15), std::nullopt},
         {"margin and gap, 16-bit samples",
          withSixteenBitSamples(
              spriteSheet(8 + 6 * 32 - 2 + 8, 8 + 4 * 32 - 2 + 8, {8, 8, 2, 2, 30, 30, 6, 4}, true)),

@@ -364,6 +364,7 @@ void TForm1::openSource(const QString& fileName, tessarine::Bitmap (*load)(const
         m_sheetFile = tessarine::identityOf(toLocal(fileName));
         m_cellSize.reset();
         m_spriteFinder.forget();
+        m_emptyCellFinder.forget();
         im->setPicture(previewImage(*m_source, previewMaxSide), QSize(m_source->width(), m_source->height()));
         // A new sheet starts from the classic rule, in the sheet view too.
         if (m_sheetView)
@@ -489,6 +490,7 @@ tessarine::BreakSettings TForm1::breakSettings(std::string nameTemplate) const
     settings.nameTemplate = std::move(nameTemplate);
     settings.sheetFile = m_sheetFile;
     settings.spriteFinder = &m_spriteFinder;
+    settings.emptyCellFinder = &m_emptyCellFinder;
     if (m_sheetView) {
         settings.layout = m_sheetView->layout();
         settings.fileFormat = m_sheetView->frameFileFormat();
@@ -562,7 +564,9 @@ void TForm1::dobreakClick()
         // The names a run gives are durable once it reports success.
         settings.syncFolders = true;
         settings.cancel = &m_cancelRun;
-        settings.spriteFinder = nullptr; // the run plans on a thread of its own
+        // The run plans on a thread of its own.
+        settings.spriteFinder = nullptr;
+        settings.emptyCellFinder = nullptr;
         SwitchState(QStringLiteral("disable"), false);
         setOpenEnabled(false);
         // The window is unlocked however the run ends: after the box of a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame_export/plan/break_settings.h"
+#include "frame_export/sheet/empty_cells.h"
 #include "graphics/bitmap.h"
 #include "main_window/dialogs.h"
 
@@ -136,6 +137,7 @@ class TForm1 : public QWidget {
     bool m_showingFrameSize = false;
     // The sprites found on the sheet, kept while only the frames' settings change.
     mutable tessarine::SpriteFinder m_spriteFinder;
+    mutable tessarine::EmptyCellFinder m_emptyCellFinder;
     // While a run goes: Esc or a close asks it to end after the frame in progress.
     std::atomic<bool> m_cancelRun{false};
     bool m_running = false;

@@ -8,6 +8,7 @@
 #include "graphics/limits.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 namespace tessarine {
@@ -71,25 +72,20 @@ CellGrid gridOf(std::int32_t width, std::int32_t height, std::uint16_t frameWidt
     return grid;
 }
 
-// Marks the empty cells in scan order; returns how many there are. The sheet
-// is read row of cells by row of cells, the order its memory lies in.
+// Marks the empty cells not left out already; returns how many there are.
 std::int64_t markEmptyCells(const Bitmap& sheet, const SheetLayout& layout, const BreakPlan& plan,
-                            std::vector<std::uint64_t>& skipped)
+                            EmptyCellFinder* finder, std::vector<std::uint64_t>& skipped)
 {
-    const CellGrid& grid = *plan.grid;
-    const EmptyCellTest test(sheet, layout.emptyColour);
+    std::vector<std::uint64_t> fresh;
+    const std::vector<std::uint64_t>& found =
+        finder ? finder->find(sheet, *plan.grid, layout.emptyColour)
+               : (fresh = findEmptyCells(sheet, *plan.grid, layout.emptyColour));
     std::int64_t empty = 0;
-    for (std::int64_t r = 0; r < grid.rows; ++r)
-        for (std::int64_t c = 0; c < grid.columns; ++c) {
-            const std::int64_t cell = grid.cellOf(c, r);
-            if ((skipped[std::size_t(cell / 64)] >> (cell % 64)) & 1)
-                continue; // left out already
-            const CellOrigin origin = grid.origin(cell);
-            if (!test.isEmpty(origin.x, origin.y, plan.frameWidth, plan.frameHeight))
-                continue;
-            skipped[std::size_t(cell / 64)] |= std::uint64_t(1) << (cell % 64);
-            ++empty;
-        }
+    for (std::size_t word = 0; word < skipped.size(); ++word) {
+        const std::uint64_t newly = found[word] & ~skipped[word];
+        empty += std::popcount(newly);
+        skipped[word] |= newly;
+    }
     return empty;
 }
 
@@ -132,7 +128,7 @@ std::int64_t planFrames(const Bitmap* sheet, const BreakSettings& settings, Brea
     if (layout.skipEmpty) {
         if (!sheet)
             throw std::invalid_argument("skipping empty cells needs the sheet's pixels");
-        plan.skippedCells = markEmptyCells(*sheet, layout, plan, *skipped);
+        plan.skippedCells = markEmptyCells(*sheet, layout, plan, settings.emptyCellFinder, *skipped);
     }
     plan.grid->skipped = std::move(skipped);
     const std::int64_t frames = cells - plan.leftOutCells - plan.skippedCells;

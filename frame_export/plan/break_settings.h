@@ -13,6 +13,7 @@
 
 namespace tessarine {
 
+class EmptyCellFinder;
 class FileCalls;
 
 // Everything a break run is told: the frame size and the first index (the
@@ -48,6 +49,8 @@ struct BreakSettings {
     // Where sprites found before are kept, for a caller that plans the same
     // sheet over and over (the window's overlay); unset, they are found anew.
     SpriteFinder* spriteFinder = nullptr;
+    // Where empty cells found before are kept, likewise.
+    EmptyCellFinder* emptyCellFinder = nullptr;
     // The calls a frame's bytes go through; unset, the system's.
     FileCalls* fileCalls = nullptr;
     // Set from anywhere to end the run after the frames in flight.

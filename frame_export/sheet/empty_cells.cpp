@@ -144,4 +144,37 @@ bool EmptyCellTest::isEmpty(std::int64_t x, std::int64_t y, std::int64_t width, 
     return true;
 }
 
+std::vector<std::uint64_t> findEmptyCells(const Bitmap& sheet, const CellGrid& grid,
+                                          std::optional<Rgb> colour)
+{
+    const EmptyCellTest test(sheet, colour);
+    std::vector<std::uint64_t> empty(std::size_t((grid.cells() + 63) / 64), 0);
+    for (std::int64_t r = 0; r < grid.rows; ++r)
+        for (std::int64_t c = 0; c < grid.columns; ++c) {
+            const std::int64_t cell = grid.cellOf(c, r);
+            const CellOrigin origin = grid.origin(cell);
+            if (test.isEmpty(origin.x, origin.y, grid.cellWidth, grid.cellHeight))
+                empty[std::size_t(cell / 64)] |= std::uint64_t(1) << (cell % 64);
+        }
+    return empty;
+}
+
+const std::vector<std::uint64_t>& EmptyCellFinder::find(const Bitmap& sheet, const CellGrid& grid,
+                                                        std::optional<Rgb> colour)
+{
+    const auto sameCells = [](const CellGrid& a, const CellGrid& b) {
+        return a.offsetX == b.offsetX && a.offsetY == b.offsetY && a.cellWidth == b.cellWidth &&
+               a.cellHeight == b.cellHeight && a.stepX == b.stepX && a.stepY == b.stepY &&
+               a.columns == b.columns && a.rows == b.rows && a.order == b.order;
+    };
+    if (m_sheet != &sheet || !sameCells(m_grid, grid) || m_colour != colour) {
+        m_empty = findEmptyCells(sheet, grid, colour);
+        m_sheet = &sheet;
+        m_grid = grid;
+        m_grid.skipped.reset();
+        m_colour = colour;
+    }
+    return m_empty;
+}
+
 } // namespace tessarine

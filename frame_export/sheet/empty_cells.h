@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame_export/sheet/cell_grid.h"
 #include "frame_export/sheet/sheet_keys.h"
 #include "frame_export/sheet/sheet_layout.h"
 #include "graphics/bitmap.h"
@@ -7,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tessarine {
 
@@ -39,6 +41,30 @@ class EmptyCellTest {
     bool m_noneEmpty = false; // the colour given cannot occur in this sheet
     // For keys read from a table: whether each stored value is empty.
     std::array<bool, 256> m_emptyEntry{};
+};
+
+// A bit per cell of the grid, in scan order, set for an empty cell: one whose
+// pixels inside the sheet are all empty by EmptyCellTest(sheet, colour). The
+// sheet is read row of cells by row of cells, the order its memory lies in.
+std::vector<std::uint64_t> findEmptyCells(const Bitmap& sheet, const CellGrid& grid,
+                                          std::optional<Rgb> colour);
+
+// Keeps the empty cells found, for a caller that plans the same sheet over
+// and over (the window's overlay): a change that moves no cell (the names,
+// the numbers, cells left out) does not read the sheet again. The sheet is
+// known by its address: forget() where another sheet may come at it. Not to
+// be shared between threads.
+class EmptyCellFinder {
+  public:
+    const std::vector<std::uint64_t>& find(const Bitmap& sheet, const CellGrid& grid,
+                                           std::optional<Rgb> colour);
+    void forget() { m_sheet = nullptr; }
+
+  private:
+    const Bitmap* m_sheet = nullptr;
+    CellGrid m_grid; // as found with, its skipped cells aside
+    std::optional<Rgb> m_colour;
+    std::vector<std::uint64_t> m_empty;
 };
 
 } // namespace tessarine

@@ -1,4 +1,5 @@
 #include "frame_export/plan/frame_scan.h"
+#include "frame_export/sheet/empty_cells.h"
 #include "frame_export/sheet/messages.h"
 #include "frame_export/writing/break_bitmap.h"
 #include "graphics/bmp.h"
@@ -306,10 +307,12 @@ Bitmap cellSheet(const PixelFormat& format, const std::vector<ColourEntry>& tabl
     return sheet;
 }
 
-std::vector<std::uint16_t> numbersOf(const Bitmap& sheet, SheetLayout l, std::uint16_t first = 1)
+std::vector<std::uint16_t> numbersOf(const Bitmap& sheet, SheetLayout l, std::uint16_t first = 1,
+                                     std::uint16_t side = 4, EmptyCellFinder* finder = nullptr)
 {
     l.skipEmpty = true;
-    BreakSettings settings = laidOut(4, 4, l, first);
+    BreakSettings settings = laidOut(side, side, l, first);
+    settings.emptyCellFinder = finder;
     settings.fileFormat = sheet.format().isPng() ? FrameFileFormat::png : FrameFileFormat::bmp;
     std::vector<std::uint16_t> numbers;
     for (FrameScan scan(planBreak(sheet, settings)); !scan.done(); scan.advance())
@@ -354,6 +357,10 @@ TEST(EmptyCells, AreFoundByAlphaByKeyColourAndByColourTableColour)
          {1, 2, 5, 6}},
         {"a colour given",
          cellSheet(PixelFormat::bgr24(), {}, 0x00FF00, 0x000000, {0, 5}),
+         green,
+         {1, 2, 3, 4}},
+        {"a colour given, half transparent",
+         cellSheet(argb, {}, 0x8000FF00, 0xFF000000, {0, 5}),
          green,
          {1, 2, 3, 4}},
         {"a colour given at 5-6-5 bits",
@@ -416,6 +423,40 @@ TEST(EmptyCells, AreFoundByAlphaByKeyColourAndByColourTableColour)
     Bitmap mixed = cellSheet(PixelFormat::indexed(8), table, 0, 1, {0});
     mixed.setPixel(1, 1, 2);
     EXPECT_EQ(numbersOf(mixed, layout(0, 0, 0, 0)), (std::vector<std::uint16_t>{1, 2, 3, 4, 5}));
+}
+
+TEST(EmptyCells, AFinderKeepsThemOnlyWhileTheCellsStay)
+{
+    const PixelFormat argb = PixelFormat::masked(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    const Bitmap sheet = cellSheet(argb, {}, 0x00FFFFFF, 0xFF000000, {1, 4});
+    SheetLayout keep = layout(0, 0, 0, 0);
+    keep.keepNumbers = true;
+    keep.leftOut = {{0, 0}};
+    SheetLayout shifted = layout(1, 0, 0, 0);
+    // Cells of 2 pixels, 2 apart, 2 to the right: as many cells, other pixels.
+    SheetLayout apart = layout(0, 2, 2, 2), apartShifted = layout(2, 2, 2, 2);
+    apart.keepNumbers = apartShifted.keepNumbers = true; // the numbers tell which cells are empty
+    SheetLayout white = layout(0, 0, 0, 0);
+    white.emptyColour = Rgb{255, 255, 255};
+    // In turn, as a window changes its fields: each answer is the one a plan without the finder gives.
+    const struct {
+        SheetLayout layout;
+        std::uint16_t first, side;
+    } changes[] = {
+        {layout(0, 0, 0, 0), 1, 4},
+        {layout(0, 0, 0, 0), 7, 4},
+        {keep, 7, 4},
+        {shifted, 7, 4},
+        {layout(0, 0, 0, 0), 1, 2},
+        {white, 1, 2},
+        {white, 1, 4},
+        {apart, 1, 2},
+        {apartShifted, 1, 2},
+    };
+    EmptyCellFinder finder;
+    for (const auto& c : changes)
+        EXPECT_EQ(numbersOf(sheet, c.layout, c.first, c.side, &finder),
+                  numbersOf(sheet, c.layout, c.first, c.side));
 }
 
 TEST(EmptyCells, NumbersWrapAndLimitsHold)

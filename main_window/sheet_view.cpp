@@ -1,16 +1,10 @@
 #include "main_window/sheet_view.h"
 
-#include "frame_export/finding/grid_detection.h"
-#include "frame_export/plan/frame_scan.h"
+#include "frame_export/sheet/cell_grid.h"
 #include "frame_export/sheet/messages.h"
-#include "frame_export/writing/break_bitmap.h"
-#include "frame_export/writing/frame_cutter.h"
-#include "graphics/error.h"
-#include "graphics/rgba.h"
 #include "main_window/animation_player.h"
 #include "main_window/dropped_file.h"
 #include "main_window/grid_search.h"
-#include "main_window/picture_image.h"
 #include "main_window/window_placement.h"
 #include "main_window/zoom_bar.h"
 
@@ -18,35 +12,14 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <memory>
-
-namespace {
-
-QSpinBox* spinBox(QWidget* parent, int minimum, const QString& tip)
-{
-    auto* box = new QSpinBox(parent);
-    box->setRange(minimum, 65535);
-    box->setToolTip(tip);
-    box->setKeyboardTracking(true);
-    return box;
-}
-
-} // namespace
 
 SheetView::SheetView(QWidget* owner, Guard guard)
     : QWidget(owner, Qt::Window), m_guard(std::move(guard)), m_search(new GridSearch(this, m_guard))
@@ -73,8 +46,10 @@ SheetView::SheetView(QWidget* owner, Guard guard)
     left->addLayout(bar);
     row->addLayout(left, 1);
     // On a small screen the panel scrolls rather than push the view past it.
+    panel = new LayoutPanel(this, m_guard, m_search);
+    panel->setFixedWidth(panelWidth);
     auto* scroller = new QScrollArea(this);
-    scroller->setWidget(createPanel());
+    scroller->setWidget(panel);
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setFocusPolicy(Qt::NoFocus); // its inputs are the Tab stops, not the area
@@ -91,403 +66,75 @@ SheetView::SheetView(QWidget* owner, Guard guard)
                                    canvas,
                                    animation->playButton,
                                    animation->framesPerSecond,
-                                   openSheet,
-                                   cellsMode,
-                                   spritesMode,
-                                   frameWidth,
-                                   frameHeight,
-                                   offsetX,
-                                   offsetY,
-                                   gapX,
-                                   gapY,
-                                   useGrid,
-                                   columns,
-                                   rows,
-                                   order,
-                                   partial,
-                                   skipEmpty,
-                                   pickColour,
-                                   keepNumbers,
-                                   mergeWithin,
-                                   align,
-                                   frameFormat,
-                                   writeAtlas,
-                                   detect,
-                                   classic};
+                                   panel->openSheet,
+                                   panel->cellsMode,
+                                   panel->spritesMode,
+                                   panel->frameWidth,
+                                   panel->frameHeight,
+                                   panel->offsetX,
+                                   panel->offsetY,
+                                   panel->gapX,
+                                   panel->gapY,
+                                   panel->useGrid,
+                                   panel->columns,
+                                   panel->rows,
+                                   panel->order,
+                                   panel->partial,
+                                   panel->skipEmpty,
+                                   panel->pickColour,
+                                   panel->keepNumbers,
+                                   panel->mergeWithin,
+                                   panel->align,
+                                   panel->frameFormat,
+                                   panel->writeAtlas,
+                                   panel->detect,
+                                   panel->classic};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
-    connect(canvas, &SheetCanvas::clicked, this, guarded([this](QPoint pixel) { colourPicked(pixel); }));
+    connect(canvas, &SheetCanvas::clicked, this,
+            guarded([this](QPoint pixel) { panel->pickColourAt(pixel); }));
     connect(canvas, &SheetCanvas::cellToggled, this, guarded([this](QPoint pixel) { toggleCell(pixel); }));
     connect(canvas, &SheetCanvas::firstCellDrawn, this,
-            guarded([this](QRect cell) { firstCellDrawn(cell); }));
+            guarded([this](QRect cell) { panel->drawFirstCell(cell); }));
     connect(canvas, &SheetCanvas::hovered, this, [this](const QString& text) {
         if (!text.isEmpty())
             status->setToolTip(text);
     });
+    connect(panel, &LayoutPanel::layoutChanged, this, &SheetView::layoutChanged);
+    connect(panel, &LayoutPanel::frameSizeEdited, this, &SheetView::frameSizeEdited);
+    connect(panel, &LayoutPanel::keptChoicesChanged, this, [this] { showStatus(); });
+    // Where the panel scrolls, its top (the sheet and the mode) stays in sight of a guess.
+    connect(panel, &LayoutPanel::guessShown, this,
+            [this] { m_panelScroller->ensureWidgetVisible(panel->openSheet); });
+    connect(panel->openSheet, &QPushButton::clicked, this, [this] { emit openSheetRequested(); });
+    connect(m_search, &GridSearch::started, this, [this] { setStatus(QStringLiteral("Finding the grid…")); });
+    connect(m_search, &GridSearch::noGridFound, this,
+            [this] { setStatus(QString::fromLatin1(tessarine::messages::noGridFound)); });
     setAcceptDrops(true);
 }
 
 void SheetView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (m_openEnabled && droppedFile(event->mimeData()))
+    if (panel->openEnabled() && droppedFile(event->mimeData()))
         event->acceptProposedAction();
 }
 
 void SheetView::dropEvent(QDropEvent* event)
 {
     const std::optional<QString> file = droppedFile(event->mimeData());
-    if (!m_openEnabled || !file)
+    if (!panel->openEnabled() || !file)
         return;
     event->acceptProposedAction();
     emit sheetDropped(*file);
 }
 
-QWidget* SheetView::createPanel()
-{
-    auto* panel = new QWidget(this);
-    panel->setFixedWidth(panelWidth);
-    auto* column = new QVBoxLayout(panel);
-    openSheet = new QPushButton(QStringLiteral("Open sheet..."), panel);
-    openSheet->setToolTip(QStringLiteral("Open a BMP or PNG sheet; a file dropped on this window opens too"));
-    openSheet->setAccessibleName(openSheet->text());
-    column->addWidget(openSheet);
-    auto* form = new QFormLayout;
-    column->addLayout(form);
-    const auto add = [&](const QString& label, QWidget* field) {
-        form->addRow(label, field);
-        field->setAccessibleName(label);
-    };
-    cellsMode = new QRadioButton(QStringLiteral("Cells"), panel);
-    cellsMode->setToolTip(QStringLiteral("Cut the sheet into cells of the frame size"));
-    spritesMode = new QRadioButton(QStringLiteral("Sprites"), panel);
-    spritesMode->setToolTip(
-        QStringLiteral("Cut every sprite off the grid, each in a frame of the largest one's size"));
-    cellsMode->setChecked(true);
-    auto* modes = new QHBoxLayout;
-    modes->addWidget(cellsMode);
-    modes->addWidget(spritesMode);
-    form->addRow(modes);
-    frameWidth = spinBox(panel, 0, QStringLiteral("The width of a frame, in pixels"));
-    frameHeight = spinBox(panel, 0, QStringLiteral("The height of a frame, in pixels"));
-    const QString marginTip = QStringLiteral("Margin: pixels left of and above the first cell");
-    const QString gapTip = QStringLiteral("Gap: pixels between neighbouring cells");
-    offsetX = spinBox(panel, 0, marginTip);
-    offsetY = spinBox(panel, 0, marginTip);
-    gapX = spinBox(panel, 0, gapTip);
-    gapY = spinBox(panel, 0, gapTip);
-    useGrid = new QCheckBox(QStringLiteral("Grid"), panel);
-    useGrid->setToolTip(QStringLiteral("Give the sheet's columns and rows"));
-    columns = spinBox(panel, 1, QStringLiteral("The sheet's columns"));
-    rows = spinBox(panel, 1, QStringLiteral("The sheet's rows"));
-    order = new QComboBox(panel);
-    order->addItems({QStringLiteral("Rows"), QStringLiteral("Columns")});
-    order->setToolTip(QStringLiteral("Frames along the rows, or down the columns"));
-    partial = new QComboBox(panel);
-    partial->addItems({QStringLiteral("Drop"), QStringLiteral("Keep")});
-    partial->setToolTip(
-        QStringLiteral("Cells reaching past the edge: dropped, or kept with white past the edge"));
-    skipEmpty = new QCheckBox(QStringLiteral("Skip empty cells"), panel);
-    skipEmpty->setToolTip(
-        QStringLiteral("Write no frame for a cell of only transparent or background pixels"));
-    pickColour = new QPushButton(QStringLiteral("Pick empty colour"), panel);
-    pickColour->setToolTip(QStringLiteral("Click, then click the sheet: that colour marks empty cells"));
-    keepNumbers = new QCheckBox(QStringLiteral("Keep numbers"), panel);
-    keepNumbers->setToolTip(QStringLiteral("A frame keeps its cell's number, so skipped cells leave gaps"));
-    mergeWithin = spinBox(panel, 0, QStringLiteral("Pieces whose boxes lie this close are one sprite"));
-    mergeWithin->setSuffix(QStringLiteral(" px"));
-    align = new QComboBox(panel);
-    align->addItems({QStringLiteral("Bottom"), QStringLiteral("Center"), QStringLiteral("Top-left")});
-    align->setToolTip(QStringLiteral("Where a sprite sits in its frame"));
-    frameFormat = new QComboBox(panel);
-    frameFormat->addItems(
-        {QStringLiteral("Same as the sheet"), QStringLiteral("BMP"), QStringLiteral("PNG")});
-    frameFormat->setToolTip(
-        QStringLiteral("The frames' files: a PNG sheet gives PNG frames unless BMP is chosen"));
-    writeAtlas = new QCheckBox(QStringLiteral("Write an atlas (JSON)"), panel);
-    writeAtlas->setToolTip(QStringLiteral(
-        "Write the frames' rectangles on the sheet for game engines, as the pattern without its '#' and "
-        ".json, next to the frames"));
-    classic = new QPushButton(QStringLiteral("Classic"), panel);
-    classic->setToolTip(QStringLiteral("Back to the plain grid from the top-left corner"));
-    detect = new QPushButton(QStringLiteral("Detect"), panel);
-    detect->setToolTip(QStringLiteral(
-        "Find the frame size, margin and gap the sheet was drawn with; press again for the next guess"));
-
-    add(QStringLiteral("Width"), frameWidth);
-    add(QStringLiteral("Height"), frameHeight);
-    add(QStringLiteral("Offset X"), offsetX);
-    add(QStringLiteral("Offset Y"), offsetY);
-    add(QStringLiteral("Gap X"), gapX);
-    add(QStringLiteral("Gap Y"), gapY);
-    form->addRow(useGrid);
-    add(QStringLiteral("Columns"), columns);
-    add(QStringLiteral("Rows"), rows);
-    add(QStringLiteral("Order"), order);
-    add(QStringLiteral("Partial cells"), partial);
-    form->addRow(skipEmpty);
-    form->addRow(pickColour);
-    form->addRow(keepNumbers);
-    add(QStringLiteral("Merge within"), mergeWithin);
-    add(QStringLiteral("Align"), align);
-    add(QStringLiteral("Frame format"), frameFormat);
-    form->addRow(writeAtlas);
-    form->addRow(detect);
-    form->addRow(classic);
-    for (QAbstractButton* b :
-         {static_cast<QAbstractButton*>(cellsMode), static_cast<QAbstractButton*>(spritesMode),
-          static_cast<QAbstractButton*>(useGrid), static_cast<QAbstractButton*>(skipEmpty),
-          static_cast<QAbstractButton*>(writeAtlas), static_cast<QAbstractButton*>(pickColour),
-          static_cast<QAbstractButton*>(keepNumbers), static_cast<QAbstractButton*>(detect),
-          static_cast<QAbstractButton*>(classic)})
-        b->setAccessibleName(b->text());
-
-    column->addStretch(1);
-
-    const auto sizeEdited = guarded([this] {
-        if (!m_filling)
-            emit frameSizeEdited(frameWidth->value(), frameHeight->value());
-    });
-    const auto changed = guarded([this] { fieldsChanged(); });
-    connect(frameWidth, &QSpinBox::valueChanged, this, sizeEdited);
-    connect(frameHeight, &QSpinBox::valueChanged, this, sizeEdited);
-    for (QSpinBox* box : {offsetX, offsetY, gapX, gapY, columns, rows})
-        connect(box, &QSpinBox::valueChanged, this, changed);
-    for (QCheckBox* box : {useGrid, skipEmpty, keepNumbers})
-        connect(box, &QCheckBox::toggled, this, changed);
-    connect(mergeWithin, &QSpinBox::valueChanged, this, changed);
-    for (QComboBox* box : {order, partial, align})
-        connect(box, &QComboBox::currentIndexChanged, this, changed);
-    connect(spritesMode, &QRadioButton::toggled, this, changed);
-    // The format changes the frames' names and pixels, not the layout's fields.
-    connect(frameFormat, &QComboBox::currentIndexChanged, this, guarded([this] { emit layoutChanged(); }));
-    connect(writeAtlas, &QCheckBox::toggled, this, [this] { showStatus(); });
-    connect(openSheet, &QPushButton::clicked, this, [this] { emit openSheetRequested(); });
-    connect(pickColour, &QPushButton::clicked, this, [this] { m_picking = true; });
-    // Detect, pressed again, proposes the next guess, and after the last the first again.
-    connect(detect, &QPushButton::clicked, m_search, &GridSearch::next);
-    connect(m_search, &GridSearch::started, this, [this] {
-        setStatus(QStringLiteral("Finding the grid…"));
-        detect->setEnabled(false);
-    });
-    connect(m_search, &GridSearch::ended, this, guarded([this] { enableFields(); }));
-    connect(m_search, &GridSearch::noGridFound, this,
-            [this] { setStatus(QString::fromLatin1(tessarine::messages::noGridFound)); });
-    connect(m_search, &GridSearch::guessChosen, this, guarded([this] { showGuess(); }));
-    connect(classic, &QPushButton::clicked, this, guarded([this] {
-                resetFields();
-                emit layoutChanged();
-            }));
-    resetFields();
-    return panel;
-}
-
-void SheetView::resetFields()
-{
-    m_filling = true;
-    for (QSpinBox* box : {offsetX, offsetY, gapX, gapY})
-        box->setValue(0);
-    columns->setValue(1);
-    rows->setValue(1);
-    for (QCheckBox* box : {useGrid, skipEmpty, keepNumbers})
-        box->setChecked(false);
-    order->setCurrentIndex(0);
-    partial->setCurrentIndex(0);
-    mergeWithin->setValue(0);
-    align->setCurrentIndex(0);
-    cellsMode->setChecked(true);
-    m_filling = false;
-    m_emptyColour.reset();
-    m_picking = false;
-    m_layout.reset();
-    m_sprites.reset();
-    m_leftOut.clear();
-    enableFields();
-}
-
-void SheetView::fieldsChanged()
-{
-    if (m_filling)
-        return;
-    // The user's own layout: Detect starts afresh.
-    m_search->forget();
-    applyFields();
-}
-
-void SheetView::applyFields()
-{
-    const tessarine::CellOrder cellOrder =
-        order->currentIndex() == 1 ? tessarine::CellOrder::columns : tessarine::CellOrder::rows;
-    if (spritesMode->isChecked()) {
-        tessarine::SpriteSettings sprites;
-        sprites.merge = mergeWithin->value();
-        sprites.align = align->currentIndex() == 1   ? tessarine::SpriteAlign::center
-                        : align->currentIndex() == 2 ? tessarine::SpriteAlign::topLeft
-                                                     : tessarine::SpriteAlign::bottom;
-        sprites.order = cellOrder;
-        m_sprites = sprites;
-        enableFields();
-        emit layoutChanged();
-        return;
-    }
-    // Leaving the Sprites mode returns to the cells as the fields were.
-    const bool leftSprites = m_sprites.has_value();
-    m_sprites.reset();
-    if (leftSprites && !m_layout) {
-        enableFields();
-        emit layoutChanged();
-        return;
-    }
-    tessarine::SheetLayout layout;
-    layout.offsetX = offsetX->value();
-    layout.offsetY = offsetY->value();
-    layout.gapX = gapX->value();
-    layout.gapY = gapY->value();
-    if (useGrid->isChecked())
-        layout.grid = tessarine::GridSize{columns->value(), rows->value()};
-    layout.order = cellOrder;
-    layout.partial =
-        partial->currentIndex() == 1 ? tessarine::PartialCells::keep : tessarine::PartialCells::drop;
-    layout.skipEmpty = skipEmpty->isChecked();
-    layout.emptyColour = m_emptyColour;
-    layout.keepNumbers = keepNumbers->isChecked();
-    // Cells left out that this layout no longer has are forgotten.
-    if (!m_leftOut.empty() && m_sheet) {
-        std::int64_t cells = 0;
-        try {
-            cells = tessarine::layoutCells(m_sheet->width(), m_sheet->height(),
-                                           std::uint16_t(frameWidth->value()),
-                                           std::uint16_t(frameHeight->value()), layout);
-        } catch (const tessarine::Refusal&) {
-        }
-        m_leftOut.erase(m_leftOut.lower_bound(cells), m_leftOut.end());
-    }
-    for (const std::int64_t cell : m_leftOut)
-        layout.leftOut.push_back({cell, cell});
-    m_layout = layout;
-    enableFields();
-    // With a grid the columns and rows give the frame size, which the
-    // fields show and the main window's boxes take.
-    if (layout.grid && m_sheet) {
-        const std::int64_t width =
-            tessarine::cellSideFor(m_sheet->width(), layout.offsetX, layout.gapX, layout.grid->columns);
-        const std::int64_t height =
-            tessarine::cellSideFor(m_sheet->height(), layout.offsetY, layout.gapY, layout.grid->rows);
-        if (width >= 1 && height >= 1 && (width != frameWidth->value() || height != frameHeight->value())) {
-            setFrameSize(int(width), int(height));
-            emit frameSizeEdited(int(width), int(height));
-        }
-    }
-    emit layoutChanged();
-}
-
-bool SheetView::writesAtlas() const
-{
-    return writeAtlas->isChecked();
-}
-
-tessarine::FrameFileFormat SheetView::frameFileFormat() const
-{
-    switch (frameFormat->currentIndex()) {
-    case 1:
-        return tessarine::FrameFileFormat::bmp;
-    case 2:
-        return tessarine::FrameFileFormat::png;
-    default:
-        return m_sheet && m_sheet->format().isPng() ? tessarine::FrameFileFormat::png
-                                                    : tessarine::FrameFileFormat::bmp;
-    }
-}
-
-void SheetView::enableFields()
-{
-    const bool cells = !spritesMode->isChecked();
-    openSheet->setEnabled(m_openEnabled);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{cellsMode, spritesMode, order, frameFormat, writeAtlas, classic,
-                                         animation->playButton, animation->framesPerSecond})
-        w->setEnabled(m_inputsEnabled);
-    // Sprites take their frame size from the largest one, and no layout.
-    for (QWidget* w : std::initializer_list<QWidget*>{offsetX, offsetY, gapX, gapY, useGrid, partial,
-                                                      skipEmpty, pickColour, keepNumbers})
-        w->setEnabled(m_inputsEnabled && cells);
-    // A grid derives the frame size; it cannot be typed in until Grid is off.
-    for (QSpinBox* box : {frameWidth, frameHeight})
-        box->setEnabled(m_inputsEnabled && cells && !useGrid->isChecked());
-    detect->setEnabled(m_inputsEnabled && cells && !m_search->isRunning());
-    columns->setEnabled(m_inputsEnabled && cells && useGrid->isChecked());
-    rows->setEnabled(m_inputsEnabled && cells && useGrid->isChecked());
-    mergeWithin->setEnabled(m_inputsEnabled && !cells);
-    align->setEnabled(m_inputsEnabled && !cells);
-}
-
-void SheetView::colourPicked(QPoint sheetPixel)
-{
-    // A click on the picture changes the layout only when a colour is being picked.
-    if (!m_picking || !m_sheet)
-        return;
-    m_picking = false;
-    const tessarine::PixelColour c = tessarine::colourAt(*m_sheet, sheetPixel.x(), sheetPixel.y());
-    m_emptyColour = tessarine::Rgb{c.red, c.green, c.blue};
-    pickColour->setText(QStringLiteral("Empty colour: #%1%2%3")
-                            .arg(c.red, 2, 16, QLatin1Char('0'))
-                            .arg(c.green, 2, 16, QLatin1Char('0'))
-                            .arg(c.blue, 2, 16, QLatin1Char('0'))
-                            .toUpper());
-    m_filling = true;
-    skipEmpty->setChecked(true);
-    m_filling = false;
-    fieldsChanged();
-}
-
-void SheetView::firstCellDrawn(QRect cell)
-{
-    if (m_sprites || !m_sheet)
-        return;
-    // The first cell drawn gives the margin and the frame size; the grid, if
-    // on, would give the size again, so it goes off.
-    m_filling = true;
-    offsetX->setValue(cell.x());
-    offsetY->setValue(cell.y());
-    useGrid->setChecked(false);
-    m_filling = false;
-    setFrameSize(cell.width(), cell.height());
-    emit frameSizeEdited(cell.width(), cell.height());
-    fieldsChanged();
-}
-
 void SheetView::toggleCell(QPoint sheetPixel)
 {
-    if (m_sprites || !m_sheet)
-        return;
-    // The classic rule has no cells to leave out: the fields' layout takes its place.
-    if (!m_layout)
-        applyFields();
-    if (!m_cut || !m_cut->plan.grid)
+    if (!panel->takeCellsToLeaveOut() || !m_cut || !m_cut->plan.grid)
         return;
     // In a cell, not in a margin or a gap.
-    const std::optional<std::int64_t> cell = m_cut->plan.grid->cellAt(sheetPixel.x(), sheetPixel.y());
-    if (!cell)
-        return;
-    if (!m_leftOut.erase(*cell))
-        m_leftOut.insert(*cell);
-    fieldsChanged();
-}
-
-void SheetView::showGuess()
-{
-    const tessarine::FoundGrid found = *m_search->guess();
-    // A proposal: the fields and the cut show it before anything is written.
-    m_filling = true;
-    offsetX->setValue(int(found.layout.offsetX));
-    offsetY->setValue(int(found.layout.offsetY));
-    gapX->setValue(int(found.layout.gapX));
-    gapY->setValue(int(found.layout.gapY));
-    useGrid->setChecked(false);
-    m_filling = false;
-    emit frameSizeEdited(int(found.frameWidth), int(found.frameHeight));
-    applyFields();
-    // Where the panel scrolls, its top (the sheet and the mode) stays in sight.
-    m_panelScroller->ensureWidgetVisible(openSheet);
+    if (const std::optional<std::int64_t> cell = m_cut->plan.grid->cellAt(sheetPixel.x(), sheetPixel.y()))
+        panel->toggleLeftOut(*cell);
 }
 
 void SheetView::showSheet(std::shared_ptr<const tessarine::Bitmap> sheet)
@@ -497,16 +144,7 @@ void SheetView::showSheet(std::shared_ptr<const tessarine::Bitmap> sheet)
     canvas->setSheet(m_sheet.get());
     canvas->setZoom(0);
     status->setToolTip(QString()); // what was hovered on the last sheet
-    pickColour->setText(QStringLiteral("Pick empty colour"));
-    resetFields();
-}
-
-void SheetView::setFrameSize(int width, int height)
-{
-    m_filling = true;
-    frameWidth->setValue(width);
-    frameHeight->setValue(height);
-    m_filling = false;
+    panel->setSheet(m_sheet);
 }
 
 void SheetView::showCut(std::optional<PlannedCut> cut, const QString& text)
@@ -538,19 +176,8 @@ void SheetView::setStatus(const QString& text)
 void SheetView::showStatus()
 {
     // Choices kept from an earlier sheet are said, so that none takes effect unseen.
-    const QString kept = keptChoices();
+    const QString kept = panel->keptChoices();
     setStatus(kept.isEmpty() ? m_cutStatus : m_cutStatus + QStringLiteral("\n") + kept);
-}
-
-QString SheetView::keptChoices() const
-{
-    QStringList kept;
-    if (frameFormat->currentIndex() != 0)
-        kept.append(frameFileFormat() == tessarine::FrameFileFormat::png ? QStringLiteral("PNG frames")
-                                                                         : QStringLiteral("BMP frames"));
-    if (writesAtlas())
-        kept.append(QStringLiteral("atlas on"));
-    return kept.join(QStringLiteral(", "));
 }
 
 void SheetView::placeBeside(QWidget* main)
@@ -560,12 +187,12 @@ void SheetView::placeBeside(QWidget* main)
 
 void SheetView::setInputsEnabled(bool enabled)
 {
-    m_inputsEnabled = enabled;
-    enableFields();
+    panel->setInputsEnabled(enabled);
+    for (QWidget* w : std::initializer_list<QWidget*>{animation->playButton, animation->framesPerSecond})
+        w->setEnabled(enabled);
 }
 
 void SheetView::setOpenEnabled(bool enabled)
 {
-    m_openEnabled = enabled;
-    enableFields();
+    panel->setOpenEnabled(enabled);
 }

@@ -1,45 +1,28 @@
 #pragma once
 
-#include "frame_export/finding/grid_detection.h"
 #include "frame_export/finding/sheet_sprites.h"
-#include "frame_export/plan/break_plan.h"
 #include "frame_export/plan/frame_format.h"
-#include "frame_export/plan/frame_scan.h"
 #include "frame_export/sheet/sheet_layout.h"
-#include "frame_export/writing/frame_cutter.h"
 #include "graphics/bitmap.h"
+#include "main_window/layout_panel.h"
 #include "main_window/sheet_canvas.h"
 #include "main_window/slot_guard.h"
 
 #include <QWidget>
 
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <type_traits>
-#include <vector>
 
 class AnimationPlayer;
 class GridSearch;
 class ZoomBar;
-class QCheckBox;
-class QGroupBox;
-class QComboBox;
 class QLabel;
-class QLayout;
-class QPushButton;
-class QRadioButton;
 class QScrollArea;
-class QSpinBox;
 
 // The sheet view: a window of its own, owned by the main window, that shows
-// the sheet large with the cut drawn on it, and holds the layout settings.
-// Its frame width and height mirror the main window's boxes. Until a layout
-// field is changed it keeps the classic rule, and "Classic" returns to it.
-// In the Sprites mode it cuts every sprite instead, in frames of the largest
-// one's size; leaving the mode returns to the cells.
+// the sheet large with the cut drawn on it, beside the panel of the layout's
+// settings. Its frame width and height mirror the main window's boxes.
 class SheetView : public QWidget {
     Q_OBJECT
 
@@ -52,21 +35,15 @@ class SheetView : public QWidget {
     // A newly opened sheet: shown at fit, and every field back to the classic rule.
     void showSheet(std::shared_ptr<const tessarine::Bitmap> sheet);
     // The main window's frame size, shown without a signal back.
-    void setFrameSize(int width, int height);
+    void setFrameSize(int width, int height) { panel->setFrameSize(width, height); }
     // How the last run ended, in the status line ("12 frames written to frames").
     void showRunResult(const QString& text);
     // The cut to draw, or none where a run would be refused, and the status line.
     void showCut(std::optional<PlannedCut> cut, const QString& status);
-    // The layout of the fields, or none for the classic rule (and in the
-    // Sprites mode).
-    std::optional<tessarine::SheetLayout> layout() const { return m_sprites ? std::nullopt : m_layout; }
-    // Whether a run from the window writes an atlas of its frames too.
-    bool writesAtlas() const;
-    // The frames' file format "Frame format" chooses: with "Same as the
-    // sheet", PNG for a PNG sheet and BMP for any other.
-    tessarine::FrameFileFormat frameFileFormat() const;
-    // In the Sprites mode, how sprites are found and placed; none for cells.
-    std::optional<tessarine::SpriteSettings> sprites() const { return m_sprites; }
+    std::optional<tessarine::SheetLayout> layout() const { return panel->layout(); }
+    bool writesAtlas() const { return panel->writesAtlas(); }
+    tessarine::FrameFileFormat frameFileFormat() const { return panel->frameFileFormat(); }
+    std::optional<tessarine::SpriteSettings> sprites() const { return panel->sprites(); }
     // Locked while a run goes and while the main window is collapsed.
     void setInputsEnabled(bool enabled);
     // Opening a sheet, by the button or a drop, is locked only while a run
@@ -87,33 +64,11 @@ class SheetView : public QWidget {
     static constexpr int panelWidth = 264;
 
     SheetCanvas* canvas;
-    QPushButton* openSheet;
-    QRadioButton* cellsMode;
-    QRadioButton* spritesMode;
-    QSpinBox* frameWidth;
-    QSpinBox* frameHeight;
-    QSpinBox* offsetX;
-    QSpinBox* offsetY;
-    QSpinBox* gapX;
-    QSpinBox* gapY;
-    QCheckBox* useGrid;
-    QSpinBox* columns;
-    QSpinBox* rows;
-    QComboBox* order;
-    QComboBox* partial;
-    QCheckBox* skipEmpty;
-    QPushButton* pickColour;
-    QCheckBox* keepNumbers;
-    QSpinBox* mergeWithin;
-    QComboBox* align;
-    QComboBox* frameFormat;
-    QCheckBox* writeAtlas;
-    QPushButton* classic;
-    QPushButton* detect;
     ZoomBar* zoom;
     QLabel* status;
     // The animation of the frames the run will write, in order, looping.
     AnimationPlayer* animation;
+    LayoutPanel* panel;
 
   signals:
     void layoutChanged();
@@ -141,23 +96,9 @@ class SheetView : public QWidget {
             });
         };
     }
-    QWidget* createPanel();
-    void fieldsChanged();
-    void applyFields();
-    // The fields each mode takes, on where the inputs are.
-    void enableFields();
-    void resetFields();
-    // Shows the search's guess in the fields.
-    void showGuess();
     void setStatus(const QString& text);
     // The cut's status line, with the choices kept.
     void showStatus();
-    // The frame format and atlas where they are not the defaults ("PNG
-    // frames, atlas on"), since they stay from sheet to sheet.
-    QString keptChoices() const;
-    void colourPicked(QPoint sheetPixel);
-    // The first cell drawn by Shift + drag: the offset and the frame size.
-    void firstCellDrawn(QRect cell);
     // Leaves the cell under a sheet pixel out of the run, or takes it back.
     void toggleCell(QPoint sheetPixel);
 
@@ -165,14 +106,6 @@ class SheetView : public QWidget {
     GridSearch* m_search; // Detect's search and its guesses
     QScrollArea* m_panelScroller = nullptr;
     std::shared_ptr<const tessarine::Bitmap> m_sheet;
-    std::optional<tessarine::SheetLayout> m_layout;
-    std::optional<tessarine::SpriteSettings> m_sprites;
-    std::set<std::int64_t> m_leftOut; // cells left out by Ctrl + click, from 0
-    std::optional<tessarine::Rgb> m_emptyColour;
-    bool m_picking = false;
-    bool m_inputsEnabled = true;
-    bool m_openEnabled = true;
     QString m_cutStatus;             // what the status line says of the cut
-    bool m_filling = false;          // fields being set by the program, not the user
     std::optional<PlannedCut> m_cut; // the cut shown: the animation plays it, Ctrl + click finds its cells
 };

@@ -127,13 +127,13 @@ class SheetViewTest : public QObject {
     // Margin 4, gap 2, 30 x 30 frames, empty cells skipped.
     void setLayout(SheetView* view)
     {
-        view->frameWidth->setValue(30);
-        view->frameHeight->setValue(30);
-        view->offsetX->setValue(4);
-        view->offsetY->setValue(4);
-        view->gapX->setValue(2);
-        view->gapY->setValue(2);
-        view->skipEmpty->setChecked(true);
+        view->panel->frameWidth->setValue(30);
+        view->panel->frameHeight->setValue(30);
+        view->panel->offsetX->setValue(4);
+        view->panel->offsetY->setValue(4);
+        view->panel->gapX->setValue(2);
+        view->panel->gapY->setValue(2);
+        view->panel->skipEmpty->setChecked(true);
     }
 
   private slots:
@@ -151,8 +151,8 @@ class SheetViewTest : public QObject {
         QCOMPARE(view->windowTitle(), QStringLiteral("Sheet view"));
         QCOMPARE(view->parentWidget(), h.form.get());
         QVERIFY(openView() == view); // a second double-click raises the same view
-        QCOMPARE(view->frameWidth->value(), 32);
-        QCOMPARE(view->frameHeight->value(), 32);
+        QCOMPARE(view->panel->frameWidth->value(), 32);
+        QCOMPARE(view->panel->frameHeight->value(), 32);
         QCOMPARE(view->status->text(), QStringLiteral("10 frames of 32 x 32 pixels"));
     }
 
@@ -178,18 +178,18 @@ class SheetViewTest : public QObject {
     {
         h.open(writeLaidOutSheet(h.dir())); // 100 x 76
         SheetView* view = openView();
-        view->offsetX->setValue(4);
-        view->offsetY->setValue(4);
-        view->gapX->setValue(2);
-        view->gapY->setValue(2);
-        view->useGrid->setChecked(true);
-        view->columns->setValue(3);
-        view->rows->setValue(2);
-        QCOMPARE(view->frameWidth->value(), 30);  // (100 - 4 - 2 x 2) div 3
-        QCOMPARE(view->frameHeight->value(), 35); // (76 - 4 - 2) div 2
+        view->panel->offsetX->setValue(4);
+        view->panel->offsetY->setValue(4);
+        view->panel->gapX->setValue(2);
+        view->panel->gapY->setValue(2);
+        view->panel->useGrid->setChecked(true);
+        view->panel->columns->setValue(3);
+        view->panel->rows->setValue(2);
+        QCOMPARE(view->panel->frameWidth->value(), 30);  // (100 - 4 - 2 x 2) div 3
+        QCOMPARE(view->panel->frameHeight->value(), 35); // (76 - 4 - 2) div 2
         QCOMPARE(h.form->fwidth->value(), 30);
         QCOMPARE(h.form->fheight->value(), 35);
-        QVERIFY(!view->frameWidth->isEnabled());
+        QVERIFY(!view->panel->frameWidth->isEnabled());
         QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 6 frames)"));
         // The main window's boxes are locked to the grid too: typing there changes nothing.
         QVERIFY(h.form->fwidth->isReadOnly());
@@ -197,10 +197,10 @@ class SheetViewTest : public QObject {
         QTest::keyClick(h.form->fwidth, Qt::Key_Backspace);
         QTest::keyClicks(h.form->fwidth, QStringLiteral("9"));
         QCOMPARE(h.form->fwidth->value(), 30);
-        QVERIFY(view->useGrid->isChecked());
+        QVERIFY(view->panel->useGrid->isChecked());
         QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 6 frames)"));
-        view->useGrid->setChecked(false);
-        QVERIFY(view->frameWidth->isEnabled());
+        view->panel->useGrid->setChecked(false);
+        QVERIFY(view->panel->frameWidth->isEnabled());
         QVERIFY(!h.form->fwidth->isReadOnly());
     }
 
@@ -233,9 +233,9 @@ class SheetViewTest : public QObject {
         view->resize(900, 640);
         view->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/sheet-view-animation.png"));
         // A change of the cut is followed at once.
-        view->skipEmpty->setChecked(false);
+        view->panel->skipEmpty->setChecked(false);
         QCOMPARE(view->animation->image().size(), QSize(30, 30));
-        view->frameHeight->setValue(20);
+        view->panel->frameHeight->setValue(20);
         QCOMPARE(view->animation->image().size(), QSize(30, 20));
     }
 
@@ -247,11 +247,11 @@ class SheetViewTest : public QObject {
         QTest::keyClick(h.form.get(), Qt::Key_L, Qt::ControlModifier);
         SheetView* view = h.form->sheetView();
         h.dialogs.sheetAnswers.append(QStringLiteral(TESSARINE_REAL_SHEETS_DIR "/04-ebiten-runner.png"));
-        view->openSheet->click();
+        view->panel->openSheet->click();
         QVERIFY(h.dialogs.boxes.isEmpty());
         h.form->fwidth->setValue(32);
         h.form->fheight->setValue(32);
-        view->offsetY->setValue(32);
+        view->panel->offsetY->setValue(32);
         QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 16 frames)"));
         QImage strip(8 * AnimationPlayer::side, AnimationPlayer::side, QImage::Format_ARGB32);
         strip.fill(Qt::white);
@@ -283,8 +283,8 @@ class SheetViewTest : public QObject {
                          Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
         QCoreApplication::sendEvent(canvas->viewport(), &move);
         QTest::mouseRelease(canvas->viewport(), Qt::LeftButton, Qt::ShiftModifier, at(33.5, 33.5));
-        QCOMPARE(view->offsetX->value(), 4);
-        QCOMPARE(view->offsetY->value(), 4);
+        QCOMPARE(view->panel->offsetX->value(), 4);
+        QCOMPARE(view->panel->offsetY->value(), 4);
         QCOMPARE(h.form->fwidth->value(), 30);
         QCOMPARE(h.form->fheight->value(), 30);
         QVERIFY(view->layout().has_value());
@@ -347,8 +347,8 @@ class SheetViewTest : public QObject {
         h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));
         SheetView* view = openView();
         h.form->fwidth->setValue(16);
-        QCOMPARE(view->frameWidth->value(), 16);
-        view->frameHeight->setValue(8);
+        QCOMPARE(view->panel->frameWidth->value(), 16);
+        view->panel->frameHeight->setValue(8);
         QCOMPARE(h.form->fheight->value(), 8);
         QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 80 frames)"));
     }
@@ -433,24 +433,25 @@ class SheetViewTest : public QObject {
         QVERIFY(view->layout());
         h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));
         QVERIFY(!view->layout());
-        QCOMPARE(view->offsetX->value(), 0);
-        QVERIFY(!view->skipEmpty->isChecked());
-        QCOMPARE(view->frameWidth->value(), 32);
+        QCOMPARE(view->panel->offsetX->value(), 0);
+        QVERIFY(!view->panel->skipEmpty->isChecked());
+        QCOMPARE(view->panel->frameWidth->value(), 32);
         QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 10 frames)"));
 
-        view->gapX->setValue(1);
-        view->classic->click();
+        view->panel->gapX->setValue(1);
+        view->panel->classic->click();
         QVERIFY(!view->layout());
 
         QList<bool> lockedWhileRunning;
         connect(h.form->pb, &QProgressBar::valueChanged, this, [&] {
-            lockedWhileRunning.append(!view->offsetX->isEnabled() && !view->frameWidth->isEnabled());
+            lockedWhileRunning.append(!view->panel->offsetX->isEnabled() &&
+                                      !view->panel->frameWidth->isEnabled());
         });
         h.form->spath->setText(h.dir().filePath(QStringLiteral("out")));
         h.form->dobreak->click();
         QVERIFY(!lockedWhileRunning.isEmpty());
         QVERIFY(!lockedWhileRunning.contains(false));
-        QVERIFY(view->offsetX->isEnabled());
+        QVERIFY(view->panel->offsetX->isEnabled());
     }
 
     void detectFillsThePanelAndTheFrameSize()
@@ -460,17 +461,17 @@ class SheetViewTest : public QObject {
         // The sprites float in their cells, so the simplest grid explains them:
         // cells of the whole 32-pixel period, from the corner, with no gap.
         // The search runs beside the window, which answers meanwhile.
-        view->detect->click();
-        QTRY_COMPARE(view->frameWidth->value(), 32);
+        view->panel->detect->click();
+        QTRY_COMPARE(view->panel->frameWidth->value(), 32);
         QCOMPARE(h.form->fwidth->value(), 32);
         QCOMPARE(h.form->fheight->value(), 32);
-        QCOMPARE(view->offsetX->value(), 0);
-        QCOMPARE(view->gapX->value(), 0);
+        QCOMPARE(view->panel->offsetX->value(), 0);
+        QCOMPARE(view->panel->gapX->value(), 0);
         QVERIFY(view->layout().has_value());
         QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings (break into 6 frames)"));
 
         h.open(writeSheet(h.dir(), QStringLiteral("noise.bmp"), 64, 32));
-        view->detect->click();
+        view->panel->detect->click();
         QTRY_COMPARE(view->status->text(), QStringLiteral("No grid found in this sheet."));
         QVERIFY(!view->layout().has_value());
     }
@@ -483,19 +484,19 @@ class SheetViewTest : public QObject {
         SheetView* view = openView();
         const std::vector<tessarine::FoundGrid> guesses = tessarine::detectGrids(h.form->sourceBitmap());
         QVERIFY(guesses.size() >= 2);
-        view->detect->click();
+        view->panel->detect->click();
         QTRY_VERIFY(view->status->text().startsWith(QStringLiteral("Guess 1 of %1: ").arg(guesses.size())));
-        view->detect->click();
+        view->panel->detect->click();
         QVERIFY(view->status->text().startsWith(QStringLiteral("Guess 2 of %1: ").arg(guesses.size())));
-        QCOMPARE(view->frameWidth->value(), int(guesses[1].frameWidth));
-        QCOMPARE(view->frameHeight->value(), int(guesses[1].frameHeight));
-        QCOMPARE(view->offsetX->value(), int(guesses[1].layout.offsetX));
+        QCOMPARE(view->panel->frameWidth->value(), int(guesses[1].frameWidth));
+        QCOMPARE(view->panel->frameHeight->value(), int(guesses[1].frameHeight));
+        QCOMPARE(view->panel->offsetX->value(), int(guesses[1].layout.offsetX));
         QTest::qWait(50);
         view->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/sheet-view-guess-2.png"));
         for (std::size_t k = 2; k <= guesses.size(); ++k)
-            view->detect->click();
+            view->panel->detect->click();
         QVERIFY(view->status->text().startsWith(QStringLiteral("Guess 1 of ")));
-        view->gapX->setValue(3);
+        view->panel->gapX->setValue(3);
         QVERIFY(!view->status->text().startsWith(QStringLiteral("Guess")));
     }
 
@@ -503,16 +504,17 @@ class SheetViewTest : public QObject {
     {
         h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));
         SheetView* view = openView();
-        const QList<QWidget*> inputs = {view->frameWidth, view->frameHeight, view->offsetX, view->offsetY,
-                                        view->gapX,       view->gapY,        view->useGrid, view->columns,
-                                        view->rows,       view->order,       view->partial, view->skipEmpty};
+        const QList<QWidget*> inputs = {
+            view->panel->frameWidth, view->panel->frameHeight, view->panel->offsetX, view->panel->offsetY,
+            view->panel->gapX,       view->panel->gapY,        view->panel->useGrid, view->panel->columns,
+            view->panel->rows,       view->panel->order,       view->panel->partial, view->panel->skipEmpty};
         QStringList names;
         for (QWidget* w : inputs)
             names.append(w->accessibleName());
         QCOMPARE(names, (QStringList{"Width", "Height", "Offset X", "Offset Y", "Gap X", "Gap Y", "Grid",
                                      "Columns", "Rows", "Order", "Partial cells", "Skip empty cells"}));
-        QVERIFY(view->offsetX->toolTip().contains(QStringLiteral("Margin")));
-        QVERIFY(view->gapX->toolTip().contains(QStringLiteral("Gap")));
+        QVERIFY(view->panel->offsetX->toolTip().contains(QStringLiteral("Margin")));
+        QVERIFY(view->panel->gapX->toolTip().contains(QStringLiteral("Gap")));
         for (int i = 0; i + 1 < inputs.size(); ++i)
             QVERIFY(inputs[i]->y() <= inputs[i + 1]->y());
     }
@@ -544,16 +546,17 @@ class SheetViewTest : public QObject {
                 return;
             postClick(h.form->dobreak);
             postClick(h.form->doopen);
-            postClick(view->openSheet);
-            postClick(view->classic);
+            postClick(view->panel->openSheet);
+            postClick(view->panel->classic);
             for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
-                QCoreApplication::postEvent(view->offsetX, new QKeyEvent(type, Qt::Key_Up, Qt::NoModifier));
+                QCoreApplication::postEvent(view->panel->offsetX,
+                                            new QKeyEvent(type, Qt::Key_Up, Qt::NoModifier));
         });
         connect(h.form->pb, &QProgressBar::valueChanged, this,
-                [&] { QVERIFY(!view->openSheet->isEnabled()); });
+                [&] { QVERIFY(!view->panel->openSheet->isEnabled()); });
         h.form->dobreak->click();
         QVERIFY(posted);
-        QVERIFY(view->openSheet->isEnabled());
+        QVERIFY(view->panel->openSheet->isEnabled());
         QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{"f1.bmp", "f2.bmp", "f3.bmp", "f4.bmp"}));
         for (const QString& name : QDir(out).entryList(QDir::Files))
             QVERIFY(QDir(out).remove(name));
@@ -561,14 +564,14 @@ class SheetViewTest : public QObject {
         QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());  // no second run
         QCOMPARE(h.dialogs.openAnswers.size(), qsizetype(1)); // no open dialog
         QCOMPARE(h.dialogs.sheetAnswers.size(), qsizetype(1));
-        QCOMPARE(view->offsetX->value(), 0);
+        QCOMPARE(view->panel->offsetX->value(), 0);
         QVERIFY(h.dialogs.boxes.isEmpty());
         // Afterwards the same input works.
-        postClick(view->classic);
-        QCoreApplication::postEvent(view->offsetX,
+        postClick(view->panel->classic);
+        QCoreApplication::postEvent(view->panel->offsetX,
                                     new QKeyEvent(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier));
         QTest::qWait(50);
-        QCOMPARE(view->offsetX->value(), 1);
+        QCOMPARE(view->panel->offsetX->value(), 1);
     }
 
     // While the main window is collapsed its frame settings, the view's
@@ -579,12 +582,13 @@ class SheetViewTest : public QObject {
         SheetView* view = openView();
         h.form->appcaptionClick();
         QCOMPARE(h.form->fsettings->title(), QStringLiteral("Frame settings"));
-        for (QWidget* w : QList<QWidget*>{view->frameWidth, view->offsetX, view->gapY, view->order,
-                                          view->skipEmpty, view->detect, view->classic})
+        for (QWidget* w : QList<QWidget*>{view->panel->frameWidth, view->panel->offsetX, view->panel->gapY,
+                                          view->panel->order, view->panel->skipEmpty, view->panel->detect,
+                                          view->panel->classic})
             QVERIFY2(!w->isEnabled(), qPrintable(w->accessibleName()));
         h.open(writeLaidOutSheet(h.dir()));
-        QVERIFY(view->offsetX->isEnabled());
-        QVERIFY(view->detect->isEnabled());
+        QVERIFY(view->panel->offsetX->isEnabled());
+        QVERIFY(view->panel->detect->isEnabled());
     }
 
     // "-" never enlarges: on a sheet smaller than the view, 1:1 is as far out as it goes.
@@ -622,11 +626,11 @@ class SheetViewTest : public QObject {
     {
         h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));
         SheetView* view = openView();
-        view->order->setCurrentIndex(1);
-        QAccessibleInterface* order = QAccessible::queryAccessibleInterface(view->order);
+        view->panel->order->setCurrentIndex(1);
+        QAccessibleInterface* order = QAccessible::queryAccessibleInterface(view->panel->order);
         QCOMPARE(order->text(QAccessible::Name), QStringLiteral("Order"));
         QCOMPARE(order->text(QAccessible::Value), QStringLiteral("Columns"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(view->partial)->text(QAccessible::Name),
+        QCOMPARE(QAccessible::queryAccessibleInterface(view->panel->partial)->text(QAccessible::Name),
                  QStringLiteral("Partial cells"));
 
         // The zoom over the picture, the animation under it, then the panel beside them.
@@ -634,11 +638,14 @@ class SheetViewTest : public QObject {
                                       view->zoom->zoomIn};
         const QList<QWidget*> bar = {view->animation->playButton, view->animation->framesPerSecond};
         const QList<QWidget*> panel = {
-            view->openSheet,  view->cellsMode,   view->spritesMode, view->frameWidth, view->frameHeight,
-            view->offsetX,    view->offsetY,     view->gapX,        view->gapY,       view->useGrid,
-            view->columns,    view->rows,        view->order,       view->partial,    view->skipEmpty,
-            view->pickColour, view->keepNumbers, view->mergeWithin, view->align,      view->frameFormat,
-            view->writeAtlas, view->detect,      view->classic};
+            view->panel->openSheet,  view->panel->cellsMode,   view->panel->spritesMode,
+            view->panel->frameWidth, view->panel->frameHeight, view->panel->offsetX,
+            view->panel->offsetY,    view->panel->gapX,        view->panel->gapY,
+            view->panel->useGrid,    view->panel->columns,     view->panel->rows,
+            view->panel->order,      view->panel->partial,     view->panel->skipEmpty,
+            view->panel->pickColour, view->panel->keepNumbers, view->panel->mergeWithin,
+            view->panel->align,      view->panel->frameFormat, view->panel->writeAtlas,
+            view->panel->detect,     view->panel->classic};
         const QList<QWidget*> expected = zoom + QList<QWidget*>{view->canvas} + bar + panel;
         QList<QWidget*> chain;
         for (QWidget* w = view->zoom->fit->nextInFocusChain(); chain.size() < expected.size() - 1;
@@ -651,7 +658,7 @@ class SheetViewTest : public QObject {
         QVERIFY(at(view->zoom->zoomIn).y() + view->zoom->zoomIn->height() <= at(view->canvas).y());
         QVERIFY(at(view->animation->playButton).y() >= at(view->canvas).y() + view->canvas->height());
         QVERIFY(at(view->zoom->zoomIn).x() > at(view->zoom->zoomOut).x());
-        QVERIFY(at(view->animation).x() + view->animation->width() < at(view->openSheet).x());
+        QVERIFY(at(view->animation).x() + view->animation->width() < at(view->panel->openSheet).x());
         // The panel is laid out as the chain reads: each one below, or on the
         // same row to the right of, the one before.
         for (qsizetype i = 1; i < panel.size(); ++i) {
@@ -667,17 +674,17 @@ class SheetViewTest : public QObject {
     {
         h.open(writeLaidOutSheet(h.dir()));
         SheetView* view = openView();
-        QCOMPARE(view->spritesMode->accessibleName(), QStringLiteral("Sprites"));
-        QCOMPARE(view->mergeWithin->accessibleName(), QStringLiteral("Merge within"));
-        QCOMPARE(view->align->accessibleName(), QStringLiteral("Align"));
-        QVERIFY(!view->mergeWithin->isEnabled());
-        view->spritesMode->click();
+        QCOMPARE(view->panel->spritesMode->accessibleName(), QStringLiteral("Sprites"));
+        QCOMPARE(view->panel->mergeWithin->accessibleName(), QStringLiteral("Merge within"));
+        QCOMPARE(view->panel->align->accessibleName(), QStringLiteral("Align"));
+        QVERIFY(!view->panel->mergeWithin->isEnabled());
+        view->panel->spritesMode->click();
         QVERIFY(view->sprites().has_value());
         QVERIFY(!view->layout().has_value());
-        QVERIFY(view->mergeWithin->isEnabled());
-        QVERIFY(!view->offsetX->isEnabled());
+        QVERIFY(view->panel->mergeWithin->isEnabled());
+        QVERIFY(!view->panel->offsetX->isEnabled());
         QCOMPARE(view->status->text(), QStringLiteral("5 sprites in frames of 14 x 20 pixels"));
-        QCOMPARE(view->frameWidth->value(), 14);
+        QCOMPARE(view->panel->frameWidth->value(), 14);
         // The main window's boxes show the sprites' size, locked, as the view's do.
         QCOMPARE(h.form->fwidth->value(), 14);
         QCOMPARE(h.form->fheight->value(), 20);
@@ -687,10 +694,10 @@ class SheetViewTest : public QObject {
         // Sprites 2 pixels apart across the gaps are one at a merge distance of 20.
         view->resize(900, 640);
         view->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/sheet-view-sprites.png"));
-        view->mergeWithin->setValue(20);
+        view->panel->mergeWithin->setValue(20);
         QCOMPARE(view->status->text(), QStringLiteral("1 sprite in frames of 78 x 52 pixels"));
-        view->mergeWithin->setValue(0);
-        view->align->setCurrentIndex(2);
+        view->panel->mergeWithin->setValue(0);
+        view->panel->align->setCurrentIndex(2);
         QCOMPARE(view->sprites()->align, tessarine::SpriteAlign::topLeft);
 
         const QString out = h.dir().filePath(QStringLiteral("sprites"));
@@ -705,11 +712,11 @@ class SheetViewTest : public QObject {
         QCOMPARE(first.height(), 20);
         QCOMPARE(first.pixel(0, 0), h.form->sourceBitmap().pixel(12, 9));
 
-        view->cellsMode->click();
+        view->panel->cellsMode->click();
         QVERIFY(!view->sprites().has_value());
         QVERIFY(!view->layout().has_value());
-        QVERIFY(view->offsetX->isEnabled());
-        QCOMPARE(view->frameWidth->value(), 76);
+        QVERIFY(view->panel->offsetX->isEnabled());
+        QCOMPARE(view->panel->frameWidth->value(), 76);
         QCOMPARE(view->status->text(), QStringLiteral("1 frame of 76 x 76 pixels"));
         // Back to the cells, the boxes hold the size they held before, and take typing.
         QCOMPARE(h.form->fwidth->value(), 76);
@@ -722,15 +729,15 @@ class SheetViewTest : public QObject {
     {
         h.open(writeLaidOutSheet(h.dir()));
         SheetView* view = openView();
-        QCOMPARE(view->writeAtlas->accessibleName(), QStringLiteral("Write an atlas (JSON)"));
-        QVERIFY(!view->writeAtlas->isChecked());
+        QCOMPARE(view->panel->writeAtlas->accessibleName(), QStringLiteral("Write an atlas (JSON)"));
+        QVERIFY(!view->panel->writeAtlas->isChecked());
         setLayout(view);
         const QString out = h.dir().filePath(QStringLiteral("atlas"));
         h.form->spath->setText(out);
         h.form->spattern->setText(QStringLiteral("cell ##"));
         h.form->dobreak->click();
         QCOMPARE(QDir(out).entryList(QDir::Files).size(), qsizetype(5));
-        view->writeAtlas->setChecked(true);
+        view->panel->writeAtlas->setChecked(true);
         h.form->dobreak->click();
         QVERIFY(h.dialogs.boxes.isEmpty());
         QFile atlas(out + QStringLiteral("/cell.json"));
@@ -748,18 +755,18 @@ class SheetViewTest : public QObject {
     {
         QTest::keyClick(h.form.get(), Qt::Key_L, Qt::ControlModifier);
         SheetView* view = h.form->sheetView();
-        QVERIFY(!view->frameWidth->isEnabled()); // collapsed, no sheet
-        QVERIFY(view->openSheet->isEnabled());
-        QCOMPARE(view->frameFormat->accessibleName(), QStringLiteral("Frame format"));
-        QCOMPARE(view->frameFormat->currentText(), QStringLiteral("Same as the sheet"));
+        QVERIFY(!view->panel->frameWidth->isEnabled()); // collapsed, no sheet
+        QVERIFY(view->panel->openSheet->isEnabled());
+        QCOMPARE(view->panel->frameFormat->accessibleName(), QStringLiteral("Frame format"));
+        QCOMPARE(view->panel->frameFormat->currentText(), QStringLiteral("Same as the sheet"));
         const QString sheet = writePngSheet(h.dir(), QStringLiteral("walk.sheet"));
         h.dialogs.sheetAnswers.append(sheet);
-        view->openSheet->click();
+        view->panel->openSheet->click();
         QVERIFY(h.dialogs.boxes.isEmpty());
         QCOMPARE(h.form->sourceBitmap().width(), 64);
         QVERIFY(h.form->im->isVisible());
         QVERIFY(h.form->dobreak->isEnabled());
-        QVERIFY(view->frameWidth->isEnabled());
+        QVERIFY(view->panel->frameWidth->isEnabled());
         QCOMPARE(h.form->spath->text(), h.dir().path() + QLatin1Char('/'));
         QCOMPARE(h.form->spattern->text(), QStringLiteral("walk ##"));
         QCOMPARE(h.form->fwidth->value(), 16);
@@ -779,7 +786,7 @@ class SheetViewTest : public QObject {
             tessarine::loadSheet(QFile::encodeName(out).toStdString() + "/walk 02.png");
         QCOMPARE(frame.pixel(3, 5), h.form->sourceBitmap().pixel(16 + 3, 5));
 
-        view->frameFormat->setCurrentText(QStringLiteral("BMP"));
+        view->panel->frameFormat->setCurrentText(QStringLiteral("BMP"));
         QCOMPARE(firstFrameName(*h.form), out + QStringLiteral("/walk 01.bmp"));
         h.form->dobreak->click();
         QVERIFY(h.dialogs.boxes.isEmpty());
@@ -833,10 +840,11 @@ class SheetViewTest : public QObject {
         // It takes the room's height, so that the panel need not scroll; after
         // Detect the panel's top is still in sight.
         QCOMPARE(view->frameGeometry().height(), std::min(screen.height(), int(SheetView::largestHeight)));
-        view->detect->click();
-        QTRY_VERIFY(view->detect->isEnabled());
-        QVERIFY(view->openSheet->visibleRegion().boundingRect().height() == view->openSheet->height());
-        QVERIFY(!view->cellsMode->visibleRegion().isEmpty());
+        view->panel->detect->click();
+        QTRY_VERIFY(view->panel->detect->isEnabled());
+        QVERIFY(view->panel->openSheet->visibleRegion().boundingRect().height() ==
+                view->panel->openSheet->height());
+        QVERIFY(!view->panel->cellsMode->visibleRegion().isEmpty());
     }
 
     // What a screen reader reads: the status line by what it says, the
@@ -865,13 +873,13 @@ class SheetViewTest : public QObject {
         h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));
         SheetView* view = openView();
         QVERIFY(!view->status->text().contains(QStringLiteral("frames,")));
-        view->frameFormat->setCurrentIndex(2);
-        view->writeAtlas->setChecked(true);
+        view->panel->frameFormat->setCurrentIndex(2);
+        view->panel->writeAtlas->setChecked(true);
         h.open(writeSheet(h.dir(), QStringLiteral("next.bmp"), 64, 32));
         QVERIFY2(view->status->text().endsWith(QStringLiteral("\nPNG frames, atlas on")),
                  qPrintable(view->status->text()));
-        view->frameFormat->setCurrentIndex(0);
-        view->writeAtlas->setChecked(false);
+        view->panel->frameFormat->setCurrentIndex(0);
+        view->panel->writeAtlas->setChecked(false);
         QVERIFY(!view->status->text().contains(QStringLiteral("\n")));
     }
 
@@ -893,7 +901,7 @@ class SheetViewTest : public QObject {
         bool lockedDuringRun = false, paintedDuringRun = false;
         int positionDuringRun = 0;
         QTimer::singleShot(0, this, [&] {
-            lockedDuringRun = !view->offsetX->isEnabled() && !h.form->fwidth->isEnabled();
+            lockedDuringRun = !view->panel->offsetX->isEnabled() && !h.form->fwidth->isEnabled();
             paints = 0;
             view->update();
             QTimer::singleShot(100, this, [&] {
@@ -912,7 +920,7 @@ class SheetViewTest : public QObject {
         QCOMPARE(view->status->text(),
                  QStringLiteral("Cancelled: %1 frames written to %2").arg(written).arg(out));
         QVERIFY(h.dialogs.boxes.isEmpty());
-        QVERIFY(view->offsetX->isEnabled());
+        QVERIFY(view->panel->offsetX->isEnabled());
         QVERIFY(
             QDir(out).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".tessarine-")).isEmpty());
         view->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/sheet-view-cancelled.png"));
@@ -947,7 +955,7 @@ class SheetViewTest : public QObject {
         SheetView* view = openView();
         const QMetaObject::Connection thrower = connect(
             view, &SheetView::layoutChanged, this, [] { throw std::runtime_error("a fault in the view"); });
-        view->classic->click();
+        view->panel->classic->click();
         disconnect(thrower);
         QCOMPARE(h.dialogs.boxes.size(), qsizetype(1));
         QCOMPARE(h.dialogs.boxes[0].caption, QStringLiteral("Tessarine  by Orvald"));

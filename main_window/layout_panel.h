@@ -96,17 +96,7 @@ class LayoutPanel : public QWidget {
     void guessShown();
 
   private:
-    template <class Body> auto guarded(Body body)
-    {
-        return [this, body](auto... args) {
-            m_guard([&] {
-                if constexpr (std::is_invocable_v<const Body&, decltype(args)...>)
-                    body(args...);
-                else
-                    body();
-            });
-        };
-    }
+    template <class Body> auto guarded(Body body) { return guardedSlot(m_guard, std::move(body)); }
     void fieldsChanged();
     void applyFields();
     // The fields each mode takes, on where the inputs are.

@@ -83,19 +83,7 @@ class SheetView : public QWidget {
     void dropEvent(QDropEvent* event) override;
 
   private:
-    // A slot that runs `body` through the guard, with the signal's arguments
-    // where it takes them.
-    template <class Body> auto guarded(Body body)
-    {
-        return [this, body](auto... args) {
-            m_guard([&] {
-                if constexpr (std::is_invocable_v<const Body&, decltype(args)...>)
-                    body(args...);
-                else
-                    body();
-            });
-        };
-    }
+    template <class Body> auto guarded(Body body) { return guardedSlot(m_guard, std::move(body)); }
     void setStatus(const QString& text);
     // The cut's status line, with the choices kept.
     void showStatus();

@@ -256,10 +256,11 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
     std::optional<DeferredInterrupts> interrupts;
     try {
         if (options.layout.detect()) {
-            const std::optional<FoundGrid> found = detectGrid(source);
-            if (!found)
+            const std::vector<FoundGrid> found = detectGrids(source);
+            if (found.empty())
                 throw Refusal(messages::noGridFound);
-            out << optionsFor(*found, source) << '\n';
+            for (std::size_t i = 0; i < found.size() && i < std::size_t(options.layout.guesses()); ++i)
+                out << optionsFor(found[i], source) << '\n';
             return 0;
         }
         BreakSettings settings;

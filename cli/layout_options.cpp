@@ -140,10 +140,15 @@ void LayoutOptions::addTo(CLI::App& app)
     m_given.push_back(keepNumbers);
     CLI::Option* detect = app.add_flag("--detect", m_detect,
                                        "print the layout found in the sheet as options, and write nothing");
+    CLI::Option* guesses = app.add_option("--guesses", m_guesses,
+                                          "with --detect: print up to N guesses, best first, a line each")
+                               ->check(CLI::Range(1, 65535))
+                               ->needs(detect)
+                               ->option_text("N");
     CLI::Option* autoOption = app.add_flag("--auto", m_auto, "cut with the layout found; options given win");
     m_given.push_back(autoOption);
-    m_exclusive = {m_offsetOption, m_gapOption, m_gridOption, partial,   m_skipEmptyOption,
-                   skipCells,      keepNumbers, detect,       autoOption};
+    m_exclusive = {m_offsetOption, m_gapOption, m_gridOption, partial, m_skipEmptyOption,
+                   skipCells,      keepNumbers, detect,       guesses, autoOption};
 }
 
 void LayoutOptions::excludeFrom(CLI::Option* other)

@@ -30,6 +30,8 @@ class LayoutOptions {
     bool gapGiven() const { return m_gapGiven; }
     // --detect: print the layout found; --auto: cut with it.
     bool detect() const { return m_detect; }
+    // --guesses: how many of the guesses --detect prints, best first.
+    int guesses() const { return m_guesses; }
     bool autoLayout() const { return m_auto; }
     // --order alone, which sprites take too.
     CellOrder order() const { return m_order == "columns" ? CellOrder::columns : CellOrder::rows; }
@@ -44,6 +46,7 @@ class LayoutOptions {
     std::string m_skipCells;
     bool m_keepNumbers = false;
     bool m_detect = false;
+    int m_guesses = 1;
     bool m_auto = false;
     CLI::Option* m_offsetOption = nullptr;
     CLI::Option* m_gapOption = nullptr;

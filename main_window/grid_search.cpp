@@ -58,6 +58,6 @@ std::optional<tessarine::FoundGrid> GridSearch::guess() const
 
 QString GridSearch::caption() const
 {
-    return m_guesses.size() > 1 ? QStringLiteral("Guess %1 of %2").arg(m_guess + 1).arg(m_guesses.size())
-                                : QString();
+    return m_guesses.empty() ? QString()
+                             : QStringLiteral("Guess %1 of %2").arg(m_guess + 1).arg(m_guesses.size());
 }

@@ -30,7 +30,7 @@ class GridSearch : public QObject {
     // after the last to the first again; nothing while it runs.
     void next();
     bool isRunning() const { return m_finding.isRunning(); }
-    // The guess shown, and "Guess 2 of 3" where there are several.
+    // The guess shown, and its name, "Guess 2 of 3" (also "Guess 1 of 1").
     std::optional<tessarine::FoundGrid> guess() const;
     QString caption() const;
     // The guesses are forgotten, as when a field is changed by hand.

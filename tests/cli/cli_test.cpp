@@ -223,6 +223,20 @@ TEST_F(Cli, DetectPrintsTheLayoutAndAutoCutsWithIt)
     const Result found = runWith({"--detect", source});
     EXPECT_EQ(found.status, 0) << found.err;
     EXPECT_EQ(found.out, "-W 20 -H 16 --offset 3,3 --gap 2,2\n");
+    // More guesses begin with the same best one, one a line; none is printed twice.
+    const Result guesses = runWith({"--detect", "--guesses", "3", source});
+    EXPECT_EQ(guesses.status, 0) << guesses.err;
+    EXPECT_EQ(guesses.out.substr(0, found.out.size()), found.out);
+    std::istringstream guessLines(guesses.out);
+    std::set<std::string> distinct;
+    std::size_t lineCount = 0;
+    for (std::string line; std::getline(guessLines, line); ++lineCount) {
+        EXPECT_EQ(line.substr(0, 1), "-") << line;
+        distinct.insert(line);
+    }
+    EXPECT_LE(lineCount, 3u);
+    EXPECT_EQ(distinct.size(), lineCount);
+    EXPECT_EQ(runWith({"--guesses", "2", source}).status, 2); // only with --detect
 
     const Result cut = runWith({"--auto", "-o", (dir / "a").string(), "-p", "f#", source});
     EXPECT_EQ(cut.status, 0) << cut.err;

@@ -463,6 +463,8 @@ class SheetViewTest : public QObject {
         // The search runs beside the window, which answers meanwhile.
         view->panel->detect->click();
         QTRY_COMPARE(view->panel->frameWidth->value(), 32);
+        // The status names the guess, also the only one.
+        QVERIFY(view->status->text().startsWith(QStringLiteral("Guess 1 of ")));
         QCOMPARE(h.form->fwidth->value(), 32);
         QCOMPARE(h.form->fheight->value(), 32);
         QCOMPARE(view->panel->offsetX->value(), 0);

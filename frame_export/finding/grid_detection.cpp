@@ -203,6 +203,53 @@ std::int64_t cellCount(const FoundGrid& grid, std::int64_t width, std::int64_t h
            cellsAlong(height, grid.layout.offsetY, grid.layout.gapY, grid.frameHeight);
 }
 
+// A strip n times as long as it is thick (n of 2 or more) in square frames
+// of its thickness, the commonest strip of all, where every frame holds
+// content and the boundaries between them cut next to nothing: content on
+// both sides of at most a fifth of their pixels, as a few sprites reaching
+// into the next frame do.
+std::optional<FoundGrid> squareStrip(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty)
+{
+    const std::int64_t width = sheet.width(), height = sheet.height();
+    const bool across = width >= 2 * height && width % height == 0;
+    const bool down = !across && height >= 2 * width && height % width == 0;
+    if (!across && !down)
+        return std::nullopt;
+    const std::int64_t side = across ? height : width, frames = (across ? width : height) / side;
+    std::vector<std::uint64_t> content(std::size_t(frames), 0);
+    std::uint64_t cut = 0;
+    const auto columns = static_cast<std::size_t>(width);
+    std::vector<SheetKeys::Key> row(columns);
+    std::vector<std::uint8_t> filled(columns), filledAbove(columns);
+    for (std::int64_t y = 0; y < height; ++y) {
+        keys.read(std::int32_t(y), row.data());
+        for (std::size_t x = 0; x < columns; ++x) {
+            filled[x] = empty(row[x]) ? 0 : 1;
+            content[std::size_t((across ? std::int64_t(x) : y) / side)] += filled[x];
+            if (across && x > 0 && std::int64_t(x) % side == 0)
+                cut += filled[x] & filled[x - 1];
+            if (down && y > 0 && y % side == 0)
+                cut += filled[x] & filledAbove[x];
+        }
+        std::swap(filled, filledAbove);
+    }
+    if (std::find(content.begin(), content.end(), 0) != content.end() ||
+        cut * 5 > std::uint64_t((frames - 1) * side))
+        return std::nullopt;
+    FoundGrid grid;
+    grid.frameWidth = grid.frameHeight = side;
+    return grid;
+}
+
+// Whether a grid's cells, from the corner and with no gap, fill another's
+// cells whole: tiles inside the strip's frames.
+bool tilesInside(const FoundGrid& tiles, const FoundGrid& frame)
+{
+    const SheetLayout& l = tiles.layout;
+    return l.offsetX == 0 && l.offsetY == 0 && l.gapX == 0 && l.gapY == 0 &&
+           frame.frameWidth % tiles.frameWidth == 0 && frame.frameHeight % tiles.frameHeight == 0;
+}
+
 } // namespace
 
 std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
@@ -234,12 +281,17 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
         }
     }
     std::vector<FoundGrid> guesses;
-    if (bestCells == 0)
-        return guesses;
     const auto add = [&](const FoundGrid& grid) {
         if (guesses.size() < maxGuesses && std::find(guesses.begin(), guesses.end(), grid) == guesses.end())
             guesses.push_back(grid);
     };
+    // A strip of square frames comes first, unless the grid found puts whole
+    // tiles inside its frames.
+    const std::optional<FoundGrid> strip = squareStrip(sheet, keys, s.candidates.front());
+    if (strip && (bestCells == 0 || !tilesInside(byBackground[best].front(), *strip)))
+        add(*strip);
+    if (bestCells == 0)
+        return guesses;
     for (const FoundGrid& grid : byBackground[best])
         add(grid);
     for (std::size_t i = 0; i < byBackground.size(); ++i)

@@ -22,6 +22,11 @@ constexpr std::int64_t maxStripAspect = 8;
 // A cell of a grid that repeats both ways is at most this many times as long
 // one way as the other.
 constexpr std::int64_t maxCellAspect = 4;
+// Seams that repeat at a period explain this many times more of their
+// variance per phase than chance does before the period is a guess.
+constexpr double leastSeamF = 3;
+// Tiles that touch are at least this long a side to be told by their seams alone.
+constexpr std::int64_t shortestSeamTile = 8;
 // Guesses kept in all, for a user who asks for the next one.
 constexpr std::size_t maxGuesses = 4;
 
@@ -250,6 +255,59 @@ bool tilesInside(const FoundGrid& tiles, const FoundGrid& frame)
            frame.frameWidth % tiles.frameWidth == 0 && frame.frameHeight % tiles.frameHeight == 0;
 }
 
+// The period along one side at which the seams (how much the picture changes
+// from one line to the next) repeat most clearly: of the periods of at least
+// `shortest` pixels that divide the side into two or more, the one whose
+// phases best explain the seams (the largest F of an analysis of variance
+// by phase), where that explains them well beyond chance. Tiles that touch
+// repeat their own edges, highlights and shadows at their period wherever
+// the boundary itself lies.
+std::optional<std::int64_t> seamPeriod(const std::vector<std::uint32_t>& seams, std::int64_t shortest)
+{
+    const auto side = std::int64_t(seams.size());
+    const std::int64_t n = side - 1; // seams[x] lies between x - 1 and x
+    if (n < 2 * shortest)
+        return std::nullopt;
+    double mean = 0;
+    for (std::int64_t x = 1; x < side; ++x)
+        mean += seams[std::size_t(x)];
+    mean /= double(n);
+    double total = 0;
+    for (std::int64_t x = 1; x < side; ++x)
+        total += (seams[std::size_t(x)] - mean) * (seams[std::size_t(x)] - mean);
+    if (total == 0)
+        return std::nullopt;
+    std::optional<std::int64_t> best;
+    double bestF = leastSeamF;
+    std::vector<double> sums;
+    std::vector<std::int64_t> counts;
+    for (std::int64_t period = shortest; period <= side / 2; ++period) {
+        if (side % period != 0)
+            continue;
+        sums.assign(std::size_t(period), 0);
+        counts.assign(std::size_t(period), 0);
+        for (std::int64_t x = 1; x < side; ++x) {
+            sums[std::size_t(x % period)] += seams[std::size_t(x)];
+            ++counts[std::size_t(x % period)];
+        }
+        double between = 0;
+        for (std::size_t phase = 0; phase < sums.size(); ++phase)
+            if (counts[phase] > 0) {
+                const double d = sums[phase] / double(counts[phase]) - mean;
+                between += double(counts[phase]) * d * d;
+            }
+        const double within = total - between;
+        if (within <= 0 || n <= period)
+            continue;
+        const double f = (between / double(period - 1)) / (within / double(n - period));
+        if (f > bestF) {
+            bestF = f;
+            best = period;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
@@ -294,6 +352,20 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
         return guesses;
     for (const FoundGrid& grid : byBackground[best])
         add(grid);
+    // Tiles that touch, told by seams that repeat both ways: a guess after the
+    // likeliest, for a user who steps on.
+    const std::optional<std::int64_t> across = seamPeriod(s.columnSeam, shortestSeamTile),
+                                      down = seamPeriod(s.rowSeam, shortestSeamTile);
+    if (across && down) {
+        FoundGrid tiles;
+        tiles.frameWidth = *across;
+        tiles.frameHeight = *down;
+        if (std::find(guesses.begin(), guesses.end(), tiles) == guesses.end())
+            guesses.insert(guesses.begin() + std::min<std::ptrdiff_t>(1, std::ptrdiff_t(guesses.size())),
+                           tiles);
+        if (guesses.size() > maxGuesses)
+            guesses.pop_back();
+    }
     for (std::size_t i = 0; i < byBackground.size(); ++i)
         for (const FoundGrid& grid : byBackground[i])
             if (i != best)

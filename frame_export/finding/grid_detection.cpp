@@ -28,7 +28,7 @@ constexpr double leastSeamF = 3;
 // Tiles that touch are at least this long a side to be told by their seams alone.
 constexpr std::int64_t shortestSeamTile = 8;
 // Guesses kept in all, for a user who asks for the next one.
-constexpr std::size_t maxGuesses = 4;
+constexpr std::size_t maxGuesses = 8;
 
 // Whether the content is one sprite: at least a fiftieth of the picture is
 // background, at most a quarter of the sheet's edge is content, and one
@@ -246,6 +246,33 @@ std::optional<FoundGrid> squareStrip(const Bitmap& sheet, const SheetKeys& keys,
     return grid;
 }
 
+// Other readings of a grid found, as later guesses: cells of the whole
+// period from the corner where the margins are half the gaps (sprites
+// centred in their frames), and square cells of either side.
+std::vector<FoundGrid> readingsOf(const FoundGrid& grid, std::int64_t width, std::int64_t height)
+{
+    std::vector<FoundGrid> readings;
+    FoundGrid whole = grid;
+    const auto widen = [](std::int64_t& cell, std::int64_t& offset, std::int64_t& gap, std::int64_t side) {
+        const bool alone = offset + cell + gap > side - cell; // a single cell along this side
+        if (offset > 0 && (gap == 2 * offset || (alone && side - offset - cell == offset))) {
+            cell += 2 * offset;
+            offset = gap = 0;
+        }
+    };
+    widen(whole.frameWidth, whole.layout.offsetX, whole.layout.gapX, width);
+    widen(whole.frameHeight, whole.layout.offsetY, whole.layout.gapY, height);
+    if (!(whole == grid))
+        readings.push_back(whole);
+    for (const bool byWidth : {true, false}) {
+        FoundGrid square;
+        square.frameWidth = square.frameHeight = byWidth ? grid.frameWidth : grid.frameHeight;
+        if (square.frameWidth <= width && square.frameHeight <= height && !(square == grid))
+            readings.push_back(square);
+    }
+    return readings;
+}
+
 // Whether a grid's cells, from the corner and with no gap, fill another's
 // cells whole: tiles inside the strip's frames.
 bool tilesInside(const FoundGrid& tiles, const FoundGrid& frame)
@@ -348,28 +375,32 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
     const std::optional<FoundGrid> strip = squareStrip(sheet, keys, s.candidates.front());
     if (strip && (bestCells == 0 || !tilesInside(byBackground[best].front(), *strip)))
         add(*strip);
-    if (bestCells == 0)
+    // Where nothing else is found, there is no grid: nor any other reading.
+    if (guesses.empty() && bestCells == 0)
         return guesses;
-    for (const FoundGrid& grid : byBackground[best])
-        add(grid);
-    // Tiles that touch, told by seams that repeat both ways: a guess after the
-    // likeliest, for a user who steps on.
+    if (bestCells > 0)
+        add(byBackground[best].front());
+    // Then other readings, for a user who steps on: tiles that touch, told by
+    // seams that repeat both ways (first, where they fill the frames of a
+    // strip found alone: whole tiles over blocks of them); the likeliest
+    // grid read otherwise; the other ways the sheet repeats.
     const std::optional<std::int64_t> across = seamPeriod(s.columnSeam, shortestSeamTile),
                                       down = seamPeriod(s.rowSeam, shortestSeamTile);
     if (across && down) {
         FoundGrid tiles;
         tiles.frameWidth = *across;
         tiles.frameHeight = *down;
-        if (std::find(guesses.begin(), guesses.end(), tiles) == guesses.end())
-            guesses.insert(guesses.begin() + std::min<std::ptrdiff_t>(1, std::ptrdiff_t(guesses.size())),
-                           tiles);
-        if (guesses.size() > maxGuesses)
-            guesses.pop_back();
+        if (bestCells == 0 && tilesInside(tiles, guesses.front()))
+            guesses.insert(guesses.begin(), tiles);
+        else
+            add(tiles);
     }
+    for (const FoundGrid& reading : readingsOf(bestCells > 0 ? byBackground[best].front() : guesses.front(),
+                                               sheet.width(), sheet.height()))
+        add(reading);
     for (std::size_t i = 0; i < byBackground.size(); ++i)
         for (const FoundGrid& grid : byBackground[i])
-            if (i != best)
-                add(grid);
+            add(grid);
     return guesses;
 }
 

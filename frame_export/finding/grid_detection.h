@@ -30,15 +30,19 @@ struct FoundGrid {
 // boundaries stand out most beyond chance, no part of a tile), tiles that
 // nothing parts by outlines that recur a period further on, touching frames
 // that repeat by the repeat of their content. Cells that mostly hold several
-// sprites are blocks, no grid. A sheet of several sprites that no grid
+// sprites are blocks, no grid. A strip n times as long as it is thick is n
+// square frames where their boundaries cut next to nothing, unless the grid
+// found puts whole tiles inside them. A sheet of several sprites that no grid
 // explains, noise, and an atlas give none; the whole sheet is one cell only
 // for one sprite. Deterministic, and linear in the pixels but for searches
 // over periods up to 1024 per axis.
 std::optional<FoundGrid> detectGrid(const Bitmap& sheet);
 
 // The grids that explain the sheet, the likeliest (detectGrid's) first, then
-// the next guesses (another period along one axis, another background), at
-// most a few; none where detectGrid finds none.
+// the next guesses: touching tiles told by seams that repeat, the likeliest
+// read otherwise (the whole period from the corner, square cells), another
+// period along one axis, another background; at most eight, none where
+// detectGrid finds none.
 std::vector<FoundGrid> detectGrids(const Bitmap& sheet);
 
 } // namespace tessarine

@@ -208,42 +208,99 @@ std::int64_t cellCount(const FoundGrid& grid, std::int64_t width, std::int64_t h
            cellsAlong(height, grid.layout.offsetY, grid.layout.gapY, grid.frameHeight);
 }
 
-// A strip n times as long as it is thick (n of 2 or more) in square frames
-// of its thickness, the commonest strip of all, where every frame holds
-// content and the boundaries between them cut next to nothing: content on
-// both sides of at most a fifth of their pixels, as a few sprites reaching
-// into the next frame do.
-std::optional<FoundGrid> squareStrip(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty)
+// What a strip (a sheet at least twice as long one way as the other) holds
+// along its length: the content of each line across it, and the pixels of
+// each boundary between two lines with content on both sides.
+struct StripLines {
+    bool across = true; // long from left to right
+    std::int64_t thickness = 0;
+    std::vector<std::uint64_t> content;   // per line along the length
+    std::vector<std::uint64_t> cutBefore; // between line i - 1 and line i
+};
+
+std::optional<StripLines> stripLines(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty)
 {
     const std::int64_t width = sheet.width(), height = sheet.height();
-    const bool across = width >= 2 * height && width % height == 0;
-    const bool down = !across && height >= 2 * width && height % width == 0;
-    if (!across && !down)
+    StripLines lines;
+    lines.across = width >= 2 * height;
+    if (!lines.across && height < 2 * width)
         return std::nullopt;
-    const std::int64_t side = across ? height : width, frames = (across ? width : height) / side;
-    std::vector<std::uint64_t> content(std::size_t(frames), 0);
-    std::uint64_t cut = 0;
+    lines.thickness = lines.across ? height : width;
+    const std::int64_t length = lines.across ? width : height;
+    lines.content.assign(std::size_t(length), 0);
+    lines.cutBefore.assign(std::size_t(length), 0);
     const auto columns = static_cast<std::size_t>(width);
     std::vector<SheetKeys::Key> row(columns);
     std::vector<std::uint8_t> filled(columns), filledAbove(columns);
     for (std::int64_t y = 0; y < height; ++y) {
         keys.read(std::int32_t(y), row.data());
+        std::uint64_t inRow = 0, cutDown = 0;
         for (std::size_t x = 0; x < columns; ++x) {
             filled[x] = empty(row[x]) ? 0 : 1;
-            content[std::size_t((across ? std::int64_t(x) : y) / side)] += filled[x];
-            if (across && x > 0 && std::int64_t(x) % side == 0)
-                cut += filled[x] & filled[x - 1];
-            if (down && y > 0 && y % side == 0)
-                cut += filled[x] & filledAbove[x];
+            inRow += filled[x];
+            if (lines.across) {
+                lines.content[x] += filled[x];
+                if (x > 0)
+                    lines.cutBefore[x] += filled[x] & filled[x - 1];
+            } else if (y > 0) {
+                cutDown += filled[x] & filledAbove[x];
+            }
+        }
+        if (!lines.across) {
+            lines.content[std::size_t(y)] = inRow;
+            lines.cutBefore[std::size_t(y)] = cutDown;
         }
         std::swap(filled, filledAbove);
     }
-    if (std::find(content.begin(), content.end(), 0) != content.end() ||
-        cut * 5 > std::uint64_t((frames - 1) * side))
-        return std::nullopt;
+    return lines;
+}
+
+// Whether frames `side` long, from the start, hold content every one and
+// have boundaries that cut next to nothing: content on both sides of at most
+// a fifth of their pixels, as a few sprites reaching into the next frame do.
+bool cleanFrames(const StripLines& lines, std::int64_t side)
+{
+    const auto length = std::int64_t(lines.content.size());
+    if (side <= 0 || length % side != 0 || length / side < 2)
+        return false;
+    std::uint64_t cut = 0;
+    for (std::int64_t start = 0; start < length; start += side) {
+        if (std::all_of(lines.content.begin() + start, lines.content.begin() + start + side,
+                        [](std::uint64_t c) { return c == 0; }))
+            return false;
+        if (start > 0)
+            cut += lines.cutBefore[std::size_t(start)];
+    }
+    return cut * 5 <= std::uint64_t((length / side - 1) * lines.thickness);
+}
+
+FoundGrid stripOf(const StripLines& lines, std::int64_t side)
+{
     FoundGrid grid;
-    grid.frameWidth = grid.frameHeight = side;
+    grid.frameWidth = lines.across ? side : lines.thickness;
+    grid.frameHeight = lines.across ? lines.thickness : side;
     return grid;
+}
+
+// A strip n times as long as it is thick in square frames of its thickness,
+// the commonest strip of all, where those frames are clean.
+std::optional<FoundGrid> squareStrip(const std::optional<StripLines>& lines)
+{
+    if (!lines || !cleanFrames(*lines, lines->thickness))
+        return std::nullopt;
+    return stripOf(*lines, lines->thickness);
+}
+
+// The most frames of one size that a strip divides into cleanly, as a later
+// guess: frames that do not drift, each as long as the others.
+std::optional<FoundGrid> evenStrip(const std::optional<StripLines>& lines)
+{
+    if (!lines)
+        return std::nullopt;
+    for (std::int64_t side = shortestSeamTile; side <= std::int64_t(lines->content.size()) / 2; ++side)
+        if (cleanFrames(*lines, side))
+            return stripOf(*lines, side);
+    return std::nullopt;
 }
 
 // Other readings of a grid found, as later guesses: cells of the whole
@@ -372,7 +429,8 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
     };
     // A strip of square frames comes first, unless the grid found puts whole
     // tiles inside its frames.
-    const std::optional<FoundGrid> strip = squareStrip(sheet, keys, s.candidates.front());
+    const std::optional<StripLines> lines = stripLines(sheet, keys, s.candidates.front());
+    const std::optional<FoundGrid> strip = squareStrip(lines);
     if (strip && (bestCells == 0 || !tilesInside(byBackground[best].front(), *strip)))
         add(*strip);
     // Where nothing else is found, there is no grid: nor any other reading.
@@ -398,6 +456,8 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
     for (const FoundGrid& reading : readingsOf(bestCells > 0 ? byBackground[best].front() : guesses.front(),
                                                sheet.width(), sheet.height()))
         add(reading);
+    if (const std::optional<FoundGrid> even = evenStrip(lines))
+        add(*even);
     for (std::size_t i = 0; i < byBackground.size(); ++i)
         for (const FoundGrid& grid : byBackground[i])
             add(grid);

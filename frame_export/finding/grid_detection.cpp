@@ -25,8 +25,9 @@ constexpr std::int64_t maxCellAspect = 4;
 // Seams that repeat at a period explain this many times more of their
 // variance per phase than chance does before the period is a guess.
 constexpr double leastSeamF = 3;
-// Tiles that touch are at least this long a side to be told by their seams alone.
-constexpr std::int64_t shortestSeamTile = 8;
+// Tiles told by their seams alone, and frames of a strip, are at least this
+// long a side.
+constexpr std::int64_t shortestTile = 8;
 // Guesses kept in all, for a user who asks for the next one.
 constexpr std::size_t maxGuesses = 8;
 
@@ -297,7 +298,7 @@ std::optional<FoundGrid> evenStrip(const std::optional<StripLines>& lines)
 {
     if (!lines)
         return std::nullopt;
-    for (std::int64_t side = shortestSeamTile; side <= std::int64_t(lines->content.size()) / 2; ++side)
+    for (std::int64_t side = shortestTile; side <= std::int64_t(lines->content.size()) / 2; ++side)
         if (cleanFrames(*lines, side))
             return stripOf(*lines, side);
     return std::nullopt;
@@ -442,8 +443,8 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
     // seams that repeat both ways (first, where they fill the frames of a
     // strip found alone: whole tiles over blocks of them); the likeliest
     // grid read otherwise; the other ways the sheet repeats.
-    const std::optional<std::int64_t> across = seamPeriod(s.columnSeam, shortestSeamTile),
-                                      down = seamPeriod(s.rowSeam, shortestSeamTile);
+    const std::optional<std::int64_t> across = seamPeriod(s.columnSeam, shortestTile),
+                                      down = seamPeriod(s.rowSeam, shortestTile);
     if (across && down) {
         FoundGrid tiles;
         tiles.frameWidth = *across;

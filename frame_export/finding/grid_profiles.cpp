@@ -49,7 +49,14 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
                       seamColumnStep = std::max<std::size_t>(1, width / seamSamples);
     for (std::size_t y = 0; y < height; ++y) {
         keys.read(std::int32_t(y), row.data());
-        keys.readTones(std::int32_t(y), tone.data());
+        // Tones where the seams are sampled: the whole of a sampled row, the
+        // runs of sampled columns of every row.
+        if (y % seamRowStep == 0)
+            keys.readTones(std::int32_t(y), tone.data());
+        else
+            for (std::size_t from = 0; from < width; from += seamColumnStep * seamRun)
+                keys.readTones(std::int32_t(y), tone.data(), std::int32_t(from),
+                               std::int32_t(std::min(width, from + seamRun)));
         // Plain loops over local pointers, which the compiler runs many pixels at once.
         const SheetKeys::Key* here = row.data();
         const SheetKeys::Key* up = above.data();

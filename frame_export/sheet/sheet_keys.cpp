@@ -161,20 +161,19 @@ std::uint32_t SheetKeys::toneOf(std::uint64_t value) const
                       f.alphaMask != 0 ? channel(value, f.alphaMask) : std::uint8_t(255));
 }
 
-void SheetKeys::readTones(std::int32_t y, std::uint32_t* out) const
+void SheetKeys::readTones(std::int32_t y, std::uint32_t* out, std::int32_t from, std::int32_t to) const
 {
     const std::uint8_t* row = m_sheet.row(y);
-    const std::int32_t width = m_sheet.width();
     const int bpp = m_sheet.format().bitsPerPixel;
     if (!m_toneByValue.empty()) {
-        for (std::int32_t x = 0; x < width; ++x)
+        for (std::int32_t x = from; x < to; ++x)
             out[x] = m_toneByValue[std::size_t(loadPixel(row, bpp, x))];
         return;
     }
     const std::uint64_t look = m_mask | m_alphaMask;
     withPixelBits(bpp, [&](auto bits) {
         constexpr int b = decltype(bits)::value;
-        for (std::int32_t x = 0; x < width; ++x) {
+        for (std::int32_t x = from; x < to; ++x) {
             const std::uint64_t v = loadPixel<b>(row, x);
             const bool clear = m_alphaMask != 0 && (v & m_alphaMask) == 0;
             out[x] = clear ? 0 : m_bytesAreTones ? narrowed<b>(v & look) : toneOf(v);

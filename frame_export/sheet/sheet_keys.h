@@ -32,7 +32,9 @@ class SheetKeys {
     // Row y's colours into `out`: four 8-bit samples in a word, alpha
     // included (a transparent pixel the word 0), so that the sum of the
     // samples' differences tells how far apart two pixels look.
-    void readTones(std::int32_t y, std::uint32_t* out) const;
+    void readTones(std::int32_t y, std::uint32_t* out) const { readTones(y, out, 0, m_sheet.width()); }
+    // The same for the pixels from `from` up to `to` alone, into out[from] on.
+    void readTones(std::int32_t y, std::uint32_t* out, std::int32_t from, std::int32_t to) const;
     // The key of the pixel at (x, y).
     Key at(std::int32_t x, std::int32_t y) const;
     // The key of the colour given, or nothing where no pixel of the sheet can

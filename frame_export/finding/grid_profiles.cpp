@@ -1,6 +1,8 @@
 #include "frame_export/finding/grid_profiles.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <unordered_map>
 
 namespace tessarine::grid_finding {
@@ -29,6 +31,18 @@ inline std::uint8_t apart(std::uint8_t a, std::uint8_t b)
     return std::uint8_t(a > b ? a - b : b - a);
 }
 
+// The colour of a line, from three of its pixels spread along it: the one two
+// of them share, so that a break or a speck where the line is looked at does
+// not name its colour.
+std::optional<SheetKeys::Key> twoOfThree(SheetKeys::Key a, SheetKeys::Key b, SheetKeys::Key c)
+{
+    if (a == b || a == c)
+        return a;
+    if (b == c)
+        return b;
+    return std::nullopt;
+}
+
 } // namespace
 
 Survey survey(const Bitmap& sheet, const SheetKeys& keys)
@@ -38,7 +52,8 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     s.columnSeam.assign(width, 0);
     s.rowSeam.assign(height, 0);
     std::vector<std::uint32_t> sameDown(width, 0), sampleSeams(4 * width, 0);
-    std::vector<SheetKeys::Key> middleOfColumns(width);
+    // Rows at a quarter, a half and three quarters of the height, for the colour of a column.
+    std::array<std::vector<SheetKeys::Key>, 3> quarterRows;
     std::unordered_map<SheetKeys::Key, std::uint64_t> sampled, lines, columnLines;
     std::vector<SheetKeys::Key> row(width), above(width), tone(width), toneAbove(width);
     const SheetKeys::Key edgeColour = edgeOf(sheet, keys).commonest;
@@ -92,11 +107,14 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
         if (y % 8 == 0)
             for (std::size_t x = 0; x < width; x += 8)
                 ++sampled[row[x]];
-        if (y == height / 2)
-            middleOfColumns = row;
+        for (std::size_t q = 0; q < 3; ++q)
+            if (y == height * (q + 1) / 4)
+                quarterRows[q] = row;
         // A row of one colour (a few breaks aside) is a line, of whatever colour.
         if (width > 1 && (width - 1 - changesAcross) * 10 >= (width - 1) * 9)
-            ++lines[row[width / 2]];
+            if (const std::optional<SheetKeys::Key> colour =
+                    twoOfThree(row[width / 4], row[width / 2], row[width * 3 / 4]))
+                ++lines[*colour];
         std::swap(row, above);
         std::swap(tone, toneAbove);
     }
@@ -106,7 +124,9 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     if (height > 1)
         for (std::size_t x = 0; x < width; ++x)
             if (sameDown[x] * 10 >= (height - 1) * 9)
-                ++columnLines[middleOfColumns[x]];
+                if (const std::optional<SheetKeys::Key> colour =
+                        twoOfThree(quarterRows[0][x], quarterRows[1][x], quarterRows[2][x]))
+                    ++columnLines[*colour];
 
     const auto add = [&](Empties e) {
         if (std::find(s.candidates.begin(), s.candidates.end(), e) == s.candidates.end())

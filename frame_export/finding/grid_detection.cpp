@@ -28,6 +28,10 @@ constexpr double leastSeamF = 3;
 // Tiles told by their seams alone, and frames of a strip, are at least this
 // long a side.
 constexpr std::int64_t shortestTile = 8;
+// Boundaries cut next to nothing where content lies on both sides of at
+// most this share of their pixels, as a few sprites reaching into the next
+// frame do.
+constexpr double mostBoundaryCut = 0.2;
 // Guesses kept in all, for a user who asks for the next one.
 constexpr std::size_t maxGuesses = 8;
 
@@ -209,25 +213,23 @@ std::int64_t cellCount(const FoundGrid& grid, std::int64_t width, std::int64_t h
            cellsAlong(height, grid.layout.offsetY, grid.layout.gapY, grid.frameHeight);
 }
 
-// What a strip (a sheet at least twice as long one way as the other) holds
-// along its length: the content of each line across it, and the pixels of
-// each boundary between two lines with content on both sides.
-struct StripLines {
-    bool across = true; // long from left to right
-    std::int64_t thickness = 0;
-    std::vector<std::uint64_t> content;   // per line along the length
+// What a sheet holds line by line along one axis: the content of each line
+// (a column, or a row), and the pixels of each boundary between two lines
+// that have content on both sides.
+struct AxisLines {
+    bool across = true;         // lines are columns, along the width
+    std::int64_t thickness = 0; // pixels in a line
+    std::vector<std::uint64_t> content;
     std::vector<std::uint64_t> cutBefore; // between line i - 1 and line i
 };
 
-std::optional<StripLines> stripLines(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty)
+AxisLines linesOf(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty, bool across)
 {
     const std::int64_t width = sheet.width(), height = sheet.height();
-    StripLines lines;
-    lines.across = width >= 2 * height;
-    if (!lines.across && height < 2 * width)
-        return std::nullopt;
-    lines.thickness = lines.across ? height : width;
-    const std::int64_t length = lines.across ? width : height;
+    AxisLines lines;
+    lines.across = across;
+    lines.thickness = across ? height : width;
+    const std::int64_t length = across ? width : height;
     lines.content.assign(std::size_t(length), 0);
     lines.cutBefore.assign(std::size_t(length), 0);
     const auto columns = static_cast<std::size_t>(width);
@@ -239,7 +241,7 @@ std::optional<StripLines> stripLines(const Bitmap& sheet, const SheetKeys& keys,
         for (std::size_t x = 0; x < columns; ++x) {
             filled[x] = empty(row[x]) ? 0 : 1;
             inRow += filled[x];
-            if (lines.across) {
+            if (across) {
                 lines.content[x] += filled[x];
                 if (x > 0)
                     lines.cutBefore[x] += filled[x] & filled[x - 1];
@@ -247,7 +249,7 @@ std::optional<StripLines> stripLines(const Bitmap& sheet, const SheetKeys& keys,
                 cutDown += filled[x] & filledAbove[x];
             }
         }
-        if (!lines.across) {
+        if (!across) {
             lines.content[std::size_t(y)] = inRow;
             lines.cutBefore[std::size_t(y)] = cutDown;
         }
@@ -256,10 +258,31 @@ std::optional<StripLines> stripLines(const Bitmap& sheet, const SheetKeys& keys,
     return lines;
 }
 
+// The lines along a strip's length: a sheet at least twice as long one way as the other.
+std::optional<AxisLines> stripLines(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty)
+{
+    if (sheet.width() >= 2 * sheet.height())
+        return linesOf(sheet, keys, empty, true);
+    if (sheet.height() >= 2 * sheet.width())
+        return linesOf(sheet, keys, empty, false);
+    return std::nullopt;
+}
+
+// The share of the boundaries' pixels, at every `period` from the start,
+// with content on both sides.
+double cutShareEvery(const AxisLines& lines, std::int64_t period)
+{
+    const auto length = std::int64_t(lines.content.size());
+    std::uint64_t cut = 0;
+    std::int64_t boundaries = 0;
+    for (std::int64_t at = period; at < length; at += period, ++boundaries)
+        cut += lines.cutBefore[std::size_t(at)];
+    return boundaries == 0 ? 0 : double(cut) / double(boundaries * lines.thickness);
+}
+
 // Whether frames `side` long, from the start, hold content every one and
-// have boundaries that cut next to nothing: content on both sides of at most
-// a fifth of their pixels, as a few sprites reaching into the next frame do.
-bool cleanFrames(const StripLines& lines, std::int64_t side)
+// have boundaries that cut next to nothing.
+bool cleanFrames(const AxisLines& lines, std::int64_t side)
 {
     const auto length = std::int64_t(lines.content.size());
     if (side <= 0 || length % side != 0 || length / side < 2)
@@ -272,10 +295,10 @@ bool cleanFrames(const StripLines& lines, std::int64_t side)
         if (start > 0)
             cut += lines.cutBefore[std::size_t(start)];
     }
-    return cut * 5 <= std::uint64_t((length / side - 1) * lines.thickness);
+    return double(cut) <= mostBoundaryCut * double((length / side - 1) * lines.thickness);
 }
 
-FoundGrid stripOf(const StripLines& lines, std::int64_t side)
+FoundGrid stripOf(const AxisLines& lines, std::int64_t side)
 {
     FoundGrid grid;
     grid.frameWidth = lines.across ? side : lines.thickness;
@@ -285,7 +308,7 @@ FoundGrid stripOf(const StripLines& lines, std::int64_t side)
 
 // A strip n times as long as it is thick in square frames of its thickness,
 // the commonest strip of all, where those frames are clean.
-std::optional<FoundGrid> squareStrip(const std::optional<StripLines>& lines)
+std::optional<FoundGrid> squareStrip(const std::optional<AxisLines>& lines)
 {
     if (!lines || !cleanFrames(*lines, lines->thickness))
         return std::nullopt;
@@ -294,7 +317,7 @@ std::optional<FoundGrid> squareStrip(const std::optional<StripLines>& lines)
 
 // The most frames of one size that a strip divides into cleanly, as a later
 // guess: frames that do not drift, each as long as the others.
-std::optional<FoundGrid> evenStrip(const std::optional<StripLines>& lines)
+std::optional<FoundGrid> evenStrip(const std::optional<AxisLines>& lines)
 {
     if (!lines)
         return std::nullopt;
@@ -430,15 +453,31 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
     };
     // A strip of square frames comes first, unless the grid found puts whole
     // tiles inside its frames.
-    const std::optional<StripLines> lines = stripLines(sheet, keys, s.candidates.front());
+    const std::optional<AxisLines> lines = stripLines(sheet, keys, s.candidates.front());
     const std::optional<FoundGrid> strip = squareStrip(lines);
     if (strip && (bestCells == 0 || !tilesInside(byBackground[best].front(), *strip)))
         add(*strip);
     // Where nothing else is found, there is no grid: nor any other reading.
     if (guesses.empty() && bestCells == 0)
         return guesses;
-    if (bestCells > 0)
-        add(byBackground[best].front());
+    if (bestCells > 0) {
+        // Cells that touch and divide a side exactly start at its edge where
+        // their boundaries there cut next to nothing: every cell whole, none
+        // lost to a margin at each end (a font whose first and last lines
+        // of glyphs leave room above and below).
+        FoundGrid likeliest = byBackground[best].front();
+        for (const bool across : {true, false}) {
+            std::int64_t& offset = across ? likeliest.layout.offsetX : likeliest.layout.offsetY;
+            const std::int64_t gap = across ? likeliest.layout.gapX : likeliest.layout.gapY;
+            const std::int64_t cell = across ? likeliest.frameWidth : likeliest.frameHeight;
+            const std::int64_t side = across ? sheet.width() : sheet.height();
+            if (gap != 0 || offset <= 0 || offset >= cell || side % cell != 0 || side / cell < 2)
+                continue;
+            if (cutShareEvery(linesOf(sheet, keys, s.candidates.front(), across), cell) <= mostBoundaryCut)
+                offset = 0;
+        }
+        add(likeliest);
+    }
     // Then other readings, for a user who steps on: tiles that touch, told by
     // seams that repeat both ways (first, where they fill the frames of a
     // strip found alone: whole tiles over blocks of them); the likeliest

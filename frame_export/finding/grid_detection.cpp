@@ -488,7 +488,14 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
         FoundGrid tiles;
         tiles.frameWidth = *across;
         tiles.frameHeight = *down;
-        if (bestCells == 0 && tilesInside(tiles, guesses.front()))
+        const FoundGrid& first = guesses.front();
+        // Cells as wide as the sheet in several rows (or as tall, in several
+        // columns of a sheet that is no strip) are rows of tiles, not frames.
+        const std::int64_t width = sheet.width(), height = sheet.height();
+        const bool wholeLines =
+            (first.frameWidth == width && height / first.frameHeight >= 2) ||
+            (first.frameHeight == height && width / first.frameWidth >= 2 && width < 2 * height);
+        if ((bestCells == 0 || wholeLines) && tilesInside(tiles, first) && !(tiles == first))
             guesses.insert(guesses.begin(), tiles);
         else
             add(tiles);

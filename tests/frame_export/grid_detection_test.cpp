@@ -437,9 +437,9 @@ TEST(DetectGrid, FindsTheGridTheAuthorsOfRealSheetsDeclared)
         // of the first three: touching tiles found as blocks or as halves
         // (told by the seams), square frames found as halves or in blocks
         // (the likeliest grid read in squares, the strip in squares).
-        const bool later = file == "63-amethyst-bat-semi.png" || file == "74-dsp-tank-tiles.png" ||
-                           file == "84-craft-texture.png" || file == "64-amethyst-arrow-semi.png" ||
-                           file == "70-dsp-pipe.png" || file == "98-flixel-autotiles.png";
+        const bool later = file == "63-amethyst-bat-semi.png" || file == "64-amethyst-arrow-semi.png" ||
+                           file == "70-dsp-pipe.png" || file == "74-dsp-tank-tiles.png" ||
+                           file == "98-flixel-autotiles.png";
         const auto isDeclared = [&](const FoundGrid& grid) {
             return grid.frameWidth == tileW && grid.frameHeight == tileH &&
                    cellsOf(grid, sheet.width(), sheet.height()) == declared;

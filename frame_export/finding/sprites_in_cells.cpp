@@ -1,6 +1,7 @@
 #include "frame_export/finding/sprites_in_cells.h"
 
 #include "frame_export/sheet/cell_grid.h"
+#include "frame_export/sheet/content_pieces.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +15,10 @@ constexpr int leastSpritesInBlock = 3;
 // A run of content smaller than this share of its cell's content is a stray
 // part (a spark, a shadow, an accent), no sprite of its own.
 constexpr std::uint64_t leastSpritePercent = 3;
+// Pieces in a cell as wide as the sheet that make it a line of sprites, each
+// at least a 500th of the cell's content (a glyph, not a speck of dust).
+constexpr std::uint64_t leastPiecesInLine = 20;
+constexpr std::uint64_t piecesOfNote = 500;
 // Rows of cells looked at, at most.
 constexpr std::int64_t rowsLookedAt = 4;
 
@@ -87,6 +92,26 @@ bool cellsHoldSeveralSprites(const Bitmap& sheet, const SheetKeys& keys, const E
                 down[std::size_t(c)].add(inRow);
             }
         }
+        // A cell as wide as the sheet, in one of several rows, that holds
+        // many pieces of note is a line of sprites (glyphs whose lines touch,
+        // so that no run of rows or columns parts them).
+        std::uint64_t large = 0;
+        if (columns == 1 && grid.frameWidth == width && rows >= 2) {
+            std::uint64_t total = 0;
+            const auto pieces = labelPieces(std::int32_t(width), std::int32_t(grid.frameHeight),
+                                            [&](std::int32_t y, std::uint8_t* marks) {
+                                                keys.read(std::int32_t(top + y), row.data());
+                                                for (std::int64_t x = 0; x < width; ++x)
+                                                    marks[x] = (row[std::size_t(x)] != background) &
+                                                               (row[std::size_t(x)] != lines);
+                                            });
+            if (pieces) {
+                for (const Piece& piece : *pieces)
+                    total += piece.pixels;
+                for (const Piece& piece : *pieces)
+                    large += piece.pixels * piecesOfNote >= total ? 1 : 0;
+            }
+        }
         for (std::int64_t c = 0; c < columns; ++c) {
             Runs& d = down[std::size_t(c)];
             d.end();
@@ -98,7 +123,10 @@ bool cellsHoldSeveralSprites(const Bitmap& sheet, const SheetKeys& keys, const E
                 across.add(inColumn[std::size_t(x)]);
             across.end();
             ++occupied;
-            blocks += across.sprites() >= leastSpritesInBlock || d.sprites() >= leastSpritesInBlock ? 1 : 0;
+            blocks += across.sprites() >= leastSpritesInBlock || d.sprites() >= leastSpritesInBlock ||
+                              large >= leastPiecesInLine
+                          ? 1
+                          : 0;
         }
     }
     return occupied > 0 && 2 * blocks > occupied;

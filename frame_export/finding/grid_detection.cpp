@@ -480,8 +480,9 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
     }
     // Then other readings, for a user who steps on: tiles that touch, told by
     // seams that repeat both ways (first, where they fill the frames of a
-    // strip found alone: whole tiles over blocks of them); the likeliest
-    // grid read otherwise; the other ways the sheet repeats.
+    // strip found alone or rows of the whole width: whole tiles over blocks
+    // of them); one axis as the seams repeat; the likeliest grid read
+    // otherwise; the strip's even frames; the other ways the sheet repeats.
     const std::optional<std::int64_t> across = seamPeriod(s.columnSeam, shortestTile),
                                       down = seamPeriod(s.rowSeam, shortestTile);
     if (across && down) {
@@ -499,6 +500,23 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
             guesses.insert(guesses.begin(), tiles);
         else
             add(tiles);
+    }
+    // One axis as the seams repeat, the other as the likeliest grid has it
+    // (cells found at half their width, where the seams tell the whole).
+    if (bestCells > 0) {
+        const FoundGrid& likeliest = byBackground[best].front();
+        if (across) {
+            FoundGrid mixed = likeliest;
+            mixed.frameWidth = *across;
+            mixed.layout.offsetX = mixed.layout.gapX = 0;
+            add(mixed);
+        }
+        if (down) {
+            FoundGrid mixed = likeliest;
+            mixed.frameHeight = *down;
+            mixed.layout.offsetY = mixed.layout.gapY = 0;
+            add(mixed);
+        }
     }
     for (const FoundGrid& reading : readingsOf(bestCells > 0 ? byBackground[best].front() : guesses.front(),
                                                sheet.width(), sheet.height()))

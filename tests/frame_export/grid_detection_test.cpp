@@ -436,10 +436,11 @@ TEST(DetectGrid, FindsTheGridTheAuthorsOfRealSheetsDeclared)
         // Known misses of the first guess, whose declared grid is a later one
         // of the first three: touching tiles found as blocks or as halves
         // (told by the seams), square frames found as halves or in blocks
-        // (the likeliest grid read in squares, the strip in squares).
+        // (the likeliest grid read in squares), and cells found at half
+        // their width (the seams' period across, the likeliest's down).
         const bool later = file == "63-amethyst-bat-semi.png" || file == "64-amethyst-arrow-semi.png" ||
                            file == "70-dsp-pipe.png" || file == "74-dsp-tank-tiles.png" ||
-                           file == "98-flixel-autotiles.png";
+                           file == "98-flixel-autotiles.png" || file == "165-corona-stepper.png";
         const auto isDeclared = [&](const FoundGrid& grid) {
             return grid.frameWidth == tileW && grid.frameHeight == tileH &&
                    cellsOf(grid, sheet.width(), sheet.height()) == declared;

@@ -9,7 +9,8 @@ copied), and reports:
     sheet without one), by kind and by repository;
   - the held-out score: the repositories are split into folds; for each fold the build (of those
     given with --bin) that is best on the other folds is judged on this one, so that every sheet is
-    judged by a choice made without its repository. With one build the choice is that build, and the
+    judged by a choice made without its repository (a tie goes to the build given first). With one
+    build the choice is that build, and the
     held-out score is its score on the folds in turn; given a build with a new rule and one without,
     it tells whether the rule earns its place on repositories it was not chosen on;
   - how often the declared grid is among the first N guesses (`--detect --guesses N`).

@@ -30,9 +30,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def load_judge(corpus):
-    spec = importlib.util.spec_from_file_location("judge", os.path.join(corpus, "judge.py"))
-    judge = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(judge)
+    found = importlib.util.spec_from_file_location("judge", os.path.join(corpus, "judge.py"))
+    judge = importlib.util.module_from_spec(found)
+    found.loader.exec_module(judge)
     return judge
 
 

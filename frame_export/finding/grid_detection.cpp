@@ -473,7 +473,11 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
             const std::int64_t side = across ? sheet.width() : sheet.height();
             if (gap != 0 || offset <= 0 || offset >= cell || side % cell != 0 || side / cell < 2)
                 continue;
-            if (cutShareEvery(linesOf(sheet, keys, s.candidates.front(), across), cell) <= mostBoundaryCut)
+            // A strip's lines along its length are read already.
+            const AxisLines along = lines && lines->across == across
+                                        ? *lines
+                                        : linesOf(sheet, keys, s.candidates.front(), across);
+            if (cutShareEvery(along, cell) <= mostBoundaryCut)
                 offset = 0;
         }
         add(likeliest);

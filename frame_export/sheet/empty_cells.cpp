@@ -52,24 +52,31 @@ bool rowHasOnly(const SheetKeys::ValueKeys keys, const std::uint8_t* row, std::i
 
 } // namespace
 
-EmptyCellTest::EmptyCellTest(const Bitmap& sheet, std::optional<Rgb> colour)
-    : EmptyCellTest(sheet, defaultEmpty(sheet, SheetKeys(sheet), colour))
+EmptyCellTest::EmptyCellTest(const Bitmap& sheet, std::optional<Rgb> colour) : m_sheet(sheet), m_keys(sheet)
 {
+    setEmpty(defaultEmpty(sheet, m_keys, colour));
 }
 
 EmptyCellTest EmptyCellTest::transparent(const Bitmap& sheet)
 {
-    return EmptyCellTest(sheet, transparentKey(SheetKeys(sheet)));
+    EmptyCellTest test(sheet);
+    test.setEmpty(transparentKey(test.m_keys));
+    return test;
 }
 
 EmptyCellTest EmptyCellTest::colourOf(const Bitmap& sheet, std::int32_t x, std::int32_t y)
 {
-    return EmptyCellTest(sheet, SheetKeys(sheet).at(x, y));
+    EmptyCellTest test(sheet);
+    test.setEmpty(test.m_keys.at(x, y));
+    return test;
 }
 
-EmptyCellTest::EmptyCellTest(const Bitmap& sheet, std::optional<SheetKeys::Key> empty)
-    : m_sheet(sheet), m_keys(sheet), m_empty(empty.value_or(0)), m_noneEmpty(!empty)
+EmptyCellTest::EmptyCellTest(const Bitmap& sheet) : m_sheet(sheet), m_keys(sheet) {}
+
+void EmptyCellTest::setEmpty(std::optional<SheetKeys::Key> empty)
 {
+    m_empty = empty.value_or(0);
+    m_noneEmpty = !empty;
     if (m_keys.byTable())
         for (std::size_t v = 0; v < m_keys.table().size() && v < m_emptyEntry.size(); ++v)
             m_emptyEntry[v] = !m_noneEmpty && m_keys.table()[v] == m_empty;
@@ -123,7 +130,7 @@ void EmptyCellTest::markContent(std::int32_t y, std::uint8_t* out) const
                     std::memcpy(&value, row + 4 * std::size_t(x), 4);
                 else
                     value = std::uint32_t(loadPixel<b>(row, x));
-                out[x] = isEmpty(value) ? 0 : 1;
+                out[x] = isEmpty.missed(value) != 0 ? 1 : 0;
             }
         } else {
             for (std::int32_t x = 0; x < width; ++x)

@@ -31,7 +31,9 @@ class EmptyCellTest {
     void markContent(std::int32_t y, std::uint8_t* out) const;
 
   private:
-    EmptyCellTest(const Bitmap& sheet, std::optional<SheetKeys::Key> empty);
+    // The sheet's keys made once; setEmpty then says which key is empty.
+    explicit EmptyCellTest(const Bitmap& sheet);
+    void setEmpty(std::optional<SheetKeys::Key> empty);
 
     bool rowIsEmpty(const std::uint8_t* row, std::int32_t from, std::int32_t to) const;
 

@@ -87,10 +87,6 @@ class SheetKeys {
             {
                 return ((value & mask) ^ target) | ((value & visible) == 0 ? visible : 0);
             }
-            bool operator()(std::uint32_t value) const
-            {
-                return ((value & mask) == target) & (((value & visible) != 0) | (visible == 0));
-            }
         };
         Match matching(Key key) const
         {

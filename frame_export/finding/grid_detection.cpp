@@ -354,6 +354,46 @@ std::vector<FoundGrid> readingsOf(const FoundGrid& grid, std::int64_t width, std
     return readings;
 }
 
+// How many pixels each cell along one axis repeats its first and its last
+// line into: the padding of extruded tiles, which belongs to the gaps
+// between them. Every cell's edges repeat content (a sprite's empty border
+// is no padding), most of them exactly that far (flat tiles repeat further),
+// and the lines inside the tiles mostly do not (art drawn at twice its size
+// repeats every other line).
+std::int64_t extrusionOf(const std::vector<std::uint8_t>& repeats, const std::vector<std::uint32_t>& content,
+                         std::int64_t offset, std::int64_t cell, std::int64_t side)
+{
+    const auto repeated = [&](std::int64_t line) {
+        return repeats[std::size_t(line)] != 0 && content[std::size_t(line)] > 0;
+    };
+    // The tile inside its padding keeps at least half the cell.
+    const std::int64_t most = cell / 4;
+    std::vector<std::int64_t> runs;
+    for (std::int64_t start = offset; start + cell <= side; start += cell) {
+        std::int64_t before = 0, after = 0;
+        while (before < most && repeated(start + 1 + before))
+            ++before;
+        while (after < most && repeated(start + cell - 1 - after))
+            ++after;
+        runs.push_back(before);
+        runs.push_back(after);
+    }
+    if (runs.empty())
+        return 0;
+    const std::int64_t pad = *std::min_element(runs.begin(), runs.end());
+    if (pad == 0 || pad == most)
+        return 0;
+    if (4 * std::count(runs.begin(), runs.end(), pad) < 3 * std::int64_t(runs.size()))
+        return 0;
+    std::int64_t inside = 0, repeatedInside = 0;
+    for (std::int64_t start = offset; start + cell <= side; start += cell)
+        for (std::int64_t line = start + pad + 2; line < start + cell - pad - 1; ++line) {
+            ++inside;
+            repeatedInside += repeats[std::size_t(line)];
+        }
+    return 4 * repeatedInside < inside ? pad : 0;
+}
+
 // Whether a grid's cells, from the corner and with no gap, fill another's
 // cells whole: tiles inside the strip's frames.
 bool tilesInside(const FoundGrid& tiles, const FoundGrid& frame)
@@ -479,6 +519,26 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
                                         : linesOf(sheet, keys, s.candidates.front(), across);
             if (cutShareEvery(along, cell) <= mostBoundaryCut)
                 offset = 0;
+        }
+        // Touching cells whose edges repeat into a padding are the tiles
+        // inside it, the padding their gaps: the tight cells.
+        const auto profiled = std::find_if(s.profiled.begin(), s.profiled.end(), [&](const auto& entry) {
+            return entry.first == s.candidates[best];
+        });
+        const ProfilePair* background = profiled == s.profiled.end() ? nullptr : &profiled->second;
+        for (const bool across : {true, false}) {
+            std::int64_t& offset = across ? likeliest.layout.offsetX : likeliest.layout.offsetY;
+            std::int64_t& gap = across ? likeliest.layout.gapX : likeliest.layout.gapY;
+            std::int64_t& cell = across ? likeliest.frameWidth : likeliest.frameHeight;
+            if (gap != 0 || !background)
+                continue;
+            const std::int64_t pad =
+                extrusionOf(across ? s.columnRepeats : s.rowRepeats,
+                            across ? background->columns.content : background->rows.content, offset, cell,
+                            across ? sheet.width() : sheet.height());
+            offset += pad;
+            cell -= 2 * pad;
+            gap = 2 * pad;
         }
         add(likeliest);
     }

@@ -51,7 +51,8 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     Survey s;
     s.columnSeam.assign(width, 0);
     s.rowSeam.assign(height, 0);
-    std::vector<std::uint32_t> sameDown(width, 0), sampleSeams(4 * width, 0);
+    std::vector<std::uint32_t> sameDown(width, 0), sameAcross(width, 0), sampleSeams(4 * width, 0);
+    s.rowRepeats.assign(height, 0);
     // Rows at a quarter, a half and three quarters of the height, for the colour of a column.
     std::array<std::vector<SheetKeys::Key>, 3> quarterRows;
     std::unordered_map<SheetKeys::Key, std::uint64_t> sampled, lines, columnLines;
@@ -79,9 +80,13 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
         const auto* toneUp = reinterpret_cast<const std::uint8_t*>(toneAbove.data());
         std::uint32_t* seams = sampleSeams.data();
         std::uint32_t* same = sameDown.data();
+        std::uint32_t* sameBefore = sameAcross.data();
         std::uint32_t changesAcross = 0;
-        for (std::size_t x = 1; x < width; ++x)
-            changesAcross += here[x] != here[x - 1] ? 1 : 0;
+        for (std::size_t x = 1; x < width; ++x) {
+            const std::uint32_t repeated = here[x] == here[x - 1] ? 1 : 0;
+            sameBefore[x] += repeated;
+            changesAcross += 1 - repeated;
+        }
         // Sample by sample, how far each pixel's colour lies from its
         // neighbour's: the four samples of a pixel are summed once, at the
         // end. A seam is a sum over the other axis, and a few hundred pixels
@@ -90,9 +95,13 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
             for (std::size_t i = 4; i < 4 * width; ++i)
                 seams[i] += apart(toneHere[i], toneHere[i - 4]);
         if (y > 0) {
-            std::uint32_t changesDown = 0;
-            for (std::size_t x = 0; x < width; ++x)
-                same[x] += here[x] == up[x] ? 1 : 0;
+            std::uint32_t changesDown = 0, repeatedDown = 0;
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::uint32_t repeated = here[x] == up[x] ? 1 : 0;
+                same[x] += repeated;
+                repeatedDown += repeated;
+            }
+            s.rowRepeats[y] = repeatedDown == width ? 1 : 0;
             for (std::size_t from = 0; from < 4 * width; from += 4 * seamColumnStep * seamRun) {
                 const std::size_t to = std::min(4 * width, from + 4 * seamRun);
                 for (std::size_t i = from; i < to; ++i)
@@ -121,6 +130,9 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     for (std::size_t x = 0; x < width; ++x)
         s.columnSeam[x] =
             sampleSeams[4 * x] + sampleSeams[4 * x + 1] + sampleSeams[4 * x + 2] + sampleSeams[4 * x + 3];
+    s.columnRepeats.assign(width, 0);
+    for (std::size_t x = 1; x < width; ++x)
+        s.columnRepeats[x] = sameAcross[x] == height ? 1 : 0;
     if (height > 1)
         for (std::size_t x = 0; x < width; ++x)
             if (sameDown[x] * 10 >= (height - 1) * 9)

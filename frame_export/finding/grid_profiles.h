@@ -85,6 +85,8 @@ struct ProfilePair {
 // transparent pixels and the colour most of the edge holds).
 struct Survey {
     std::vector<std::uint32_t> columnSeam, rowSeam;
+    // [b]: line b repeats line b - 1 pixel for pixel (edges extruded into a padding).
+    std::vector<std::uint8_t> columnRepeats, rowRepeats;
     std::vector<Empties> candidates;
     std::vector<std::pair<Empties, ProfilePair>> profiled;
 };

@@ -250,6 +250,24 @@ Bitmap explosionStrip(int frames, int side)
     return sheet;
 }
 
+// Tiles padded by `pad` pixels on every side, each edge pixel repeated into
+// its padding (extruded, so that filtering never bleeds a neighbour in).
+Bitmap extrudedTiles(int columns, int rows, int side, int pad)
+{
+    const int pitch = side + 2 * pad;
+    Bitmap sheet(columns * pitch, rows * pitch, argb);
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x) {
+            const int c = x / pitch, r = y / pitch;
+            const int tx = std::clamp(x % pitch - pad, 0, side - 1),
+                      ty = std::clamp(y % pitch - pad, 0, side - 1);
+            const std::uint32_t base = hashOf(std::uint32_t(c), std::uint32_t(r)) & 0xE0E0E0;
+            const bool detail = hashOf(std::uint32_t(c * side + tx), std::uint32_t(r * side + ty)) % 7 == 0;
+            sheet.setPixel(x, y, 0xFF000000 | base | (detail ? 0x101010 : 0));
+        }
+    return sheet;
+}
+
 FoundGrid found(std::int64_t w, std::int64_t h, std::int64_t ox = 0, std::int64_t oy = 0, std::int64_t gx = 0,
                 std::int64_t gy = 0)
 {
@@ -307,6 +325,15 @@ TEST(DetectGrid, FindsTheLayoutOfGeneratedSheetsOrNone)
          withSixteenBitSamples(
              spriteSheet(8 + 6 * 32 - 2 + 8, 8 + 4 * 32 - 2 + 8, {8, 8, 2, 2, 30, 30, 6, 4}, true)),
          found(30, 30, 8, 8, 2, 2)},
+        {"two cells down, the margin wider than the gap",
+         spriteSheet(2 + 8 * 33 - 1 + 2, 2 + 2 * 33 - 1 + 2, {2, 2, 1, 1, 32, 32, 8, 2}, true),
+         found(32, 32, 2, 2, 1, 1)},
+        {"tiles apart by a 1-pixel transparent gap", tileSheet(8, 4, 16, 16, 1, clear),
+         found(16, 16, 0, 0, 1, 1)},
+        {"extruded tiles", extrudedTiles(6, 4, 16, 1), found(16, 16, 1, 1, 2, 2)},
+        {"extruded tiles, 2 pixels", extrudedTiles(5, 3, 32, 2), found(32, 32, 2, 2, 4, 4)},
+        {"pixels left over at the right and the bottom",
+         spriteSheet(6 * 32 + 5, 3 * 32 + 8, {0, 0, 0, 0, 32, 32, 6, 3}, true), found(32, 32)},
         {"noise", noise(128, 128), std::nullopt},
         {"an atlas of mixed sizes", atlas(), std::nullopt},
         {"rows of keys, several to a row", keyRows(), std::nullopt},
@@ -314,11 +341,12 @@ TEST(DetectGrid, FindsTheLayoutOfGeneratedSheetsOrNone)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::optional<FoundGrid> grid = detectGrid(c.sheet);
-        ASSERT_EQ(grid.has_value(), c.expected.has_value())
+        EXPECT_EQ(grid.has_value(), c.expected.has_value())
             << (grid ? std::to_string(grid->frameWidth) + "x" + std::to_string(grid->frameHeight) + " at " +
                            std::to_string(grid->layout.offsetX) + "," + std::to_string(grid->layout.offsetY)
                      : "");
-        if (!grid)
+        // Every case is told, not only the first that fails.
+        if (!grid || !c.expected)
             continue;
         EXPECT_EQ(grid->frameWidth, c.expected->frameWidth);
         EXPECT_EQ(grid->frameHeight, c.expected->frameHeight);

@@ -307,10 +307,13 @@ FoundGrid stripOf(const AxisLines& lines, std::int64_t side)
 }
 
 // A strip n times as long as it is thick in square frames of its thickness,
-// the commonest strip of all, where those frames are clean.
-std::optional<FoundGrid> squareStrip(const std::optional<AxisLines>& lines)
+// the commonest strip of all, where those frames are clean or, where
+// nothing parts them (opaque frames), the seams along it repeat at that
+// period: content placed alike in every frame.
+std::optional<FoundGrid> squareStrip(const std::optional<AxisLines>& lines,
+                                     std::optional<std::int64_t> seamsAlong)
 {
-    if (!lines || !cleanFrames(*lines, lines->thickness))
+    if (!lines || !(cleanFrames(*lines, lines->thickness) || seamsAlong == lines->thickness))
         return std::nullopt;
     return stripOf(*lines, lines->thickness);
 }
@@ -494,7 +497,9 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
     // A strip of square frames comes first, unless the grid found puts whole
     // tiles inside its frames.
     const std::optional<AxisLines> lines = stripLines(sheet, keys, s.candidates.front());
-    const std::optional<FoundGrid> strip = squareStrip(lines);
+    const std::optional<std::int64_t> across = seamPeriod(s.columnSeam, shortestTile),
+                                      down = seamPeriod(s.rowSeam, shortestTile);
+    const std::optional<FoundGrid> strip = squareStrip(lines, lines && lines->across ? across : down);
     if (strip && (bestCells == 0 || !tilesInside(byBackground[best].front(), *strip)))
         add(*strip);
     // Where nothing else is found, there is no grid: nor any other reading.
@@ -547,8 +552,6 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
     // strip found alone or rows of the whole width: whole tiles over blocks
     // of them); one axis as the seams repeat; the likeliest grid read
     // otherwise; the strip's even frames; the other ways the sheet repeats.
-    const std::optional<std::int64_t> across = seamPeriod(s.columnSeam, shortestTile),
-                                      down = seamPeriod(s.rowSeam, shortestTile);
     if (across && down) {
         FoundGrid tiles;
         tiles.frameWidth = *across;

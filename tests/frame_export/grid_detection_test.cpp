@@ -268,6 +268,27 @@ Bitmap extrudedTiles(int columns, int rows, int side, int pad)
     return sheet;
 }
 
+// A strip of opaque fire frames that touch: a glow that fills every frame and
+// a flame that rises and falls, nothing transparent anywhere.
+Bitmap fireStrip(int frames, int side)
+{
+    Bitmap sheet(frames * side, side, argb);
+    for (int k = 0; k < frames; ++k) {
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                // The glow flickers from frame to frame.
+                const std::uint32_t glow = std::uint32_t(30 + 90 * y / side + (k * 13) % 40);
+                const bool spark = hashOf(std::uint32_t(k * side + x), std::uint32_t(y)) % 11 == 0;
+                sheet.setPixel(k * side + x, y, 0xFF000000 | glow << 16 | (spark ? 0x2000 : 0));
+            }
+        const int h = side / 2 + (k * 7) % (side / 3), w = side / 2 + (k * 5) % (side / 4);
+        // Blown to one side, as a flame is, with a tongue above it.
+        ellipse(sheet, k * side + (side - w) / 3, side - h, w, h, 0xFFFF0000);
+        ellipse(sheet, k * side + (side - w) / 3 + w / 2, side - h - 6, 4, 8, 0xFFFFFF00);
+    }
+    return sheet;
+}
+
 FoundGrid found(std::int64_t w, std::int64_t h, std::int64_t ox = 0, std::int64_t oy = 0, std::int64_t gx = 0,
                 std::int64_t gy = 0)
 {
@@ -334,6 +355,7 @@ TEST(DetectGrid, FindsTheLayoutOfGeneratedSheetsOrNone)
         {"extruded tiles, 2 pixels", extrudedTiles(5, 3, 32, 2), found(32, 32, 2, 2, 4, 4)},
         {"pixels left over at the right and the bottom",
          spriteSheet(6 * 32 + 5, 3 * 32 + 8, {0, 0, 0, 0, 32, 32, 6, 3}, true), found(32, 32)},
+        {"a strip of opaque fire frames", fireStrip(8, 32), found(32, 32)},
         {"noise", noise(128, 128), std::nullopt},
         {"an atlas of mixed sizes", atlas(), std::nullopt},
         {"rows of keys, several to a row", keyRows(), std::nullopt},
@@ -468,7 +490,7 @@ TEST(DetectGrid, FindsTheGridTheAuthorsOfRealSheetsDeclared)
         // their width (the seams' period across, the likeliest's down).
         const bool later = file == "63-amethyst-bat-semi.png" || file == "64-amethyst-arrow-semi.png" ||
                            file == "70-dsp-pipe.png" || file == "74-dsp-tank-tiles.png" ||
-                           file == "98-flixel-autotiles.png" || file == "165-corona-stepper.png";
+                           file == "165-corona-stepper.png";
         const auto isDeclared = [&](const FoundGrid& grid) {
             return grid.frameWidth == tileW && grid.frameHeight == tileH &&
                    cellsOf(grid, sheet.width(), sheet.height()) == declared;

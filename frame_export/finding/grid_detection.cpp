@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace tessarine {
@@ -81,11 +82,9 @@ std::vector<FoundGrid> gridsFor(const Bitmap& sheet, const SheetKeys& keys, cons
                                 const Survey& s)
 {
     Profile columns, rows;
-    const auto known = std::find_if(s.profiled.begin(), s.profiled.end(),
-                                    [&](const auto& entry) { return entry.first == empty; });
-    if (known != s.profiled.end()) {
-        columns = known->second.columns;
-        rows = known->second.rows;
+    if (const ProfilePair* known = s.profileOf(empty)) {
+        columns = known->columns;
+        rows = known->rows;
     } else {
         profile(sheet, keys, empty, columns, rows);
     }
@@ -213,58 +212,29 @@ std::int64_t cellCount(const FoundGrid& grid, std::int64_t width, std::int64_t h
            cellsAlong(height, grid.layout.offsetY, grid.layout.gapY, grid.frameHeight);
 }
 
-// What a sheet holds line by line along one axis: the content of each line
-// (a column, or a row), and the pixels of each boundary between two lines
-// that have content on both sides.
+// What a sheet holds line by line along one axis, as the background's
+// profile has it: the content of each line (a column, or a row), and the
+// pixels of each boundary between two lines that have content on both sides.
 struct AxisLines {
     bool across = true;         // lines are columns, along the width
     std::int64_t thickness = 0; // pixels in a line
-    std::vector<std::uint64_t> content;
-    std::vector<std::uint64_t> cutBefore; // between line i - 1 and line i
+    std::span<const std::uint32_t> content;
+    std::span<const std::uint32_t> cutBefore; // between line i - 1 and line i
 };
 
-AxisLines linesOf(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty, bool across)
+AxisLines linesOf(const ProfilePair& background, bool across)
 {
-    const std::int64_t width = sheet.width(), height = sheet.height();
-    AxisLines lines;
-    lines.across = across;
-    lines.thickness = across ? height : width;
-    const std::int64_t length = across ? width : height;
-    lines.content.assign(std::size_t(length), 0);
-    lines.cutBefore.assign(std::size_t(length), 0);
-    const auto columns = static_cast<std::size_t>(width);
-    std::vector<SheetKeys::Key> row(columns);
-    std::vector<std::uint8_t> filled(columns), filledAbove(columns);
-    for (std::int64_t y = 0; y < height; ++y) {
-        keys.read(std::int32_t(y), row.data());
-        std::uint64_t inRow = 0, cutDown = 0;
-        for (std::size_t x = 0; x < columns; ++x) {
-            filled[x] = empty(row[x]) ? 0 : 1;
-            inRow += filled[x];
-            if (across) {
-                lines.content[x] += filled[x];
-                if (x > 0)
-                    lines.cutBefore[x] += filled[x] & filled[x - 1];
-            } else if (y > 0) {
-                cutDown += filled[x] & filledAbove[x];
-            }
-        }
-        if (!across) {
-            lines.content[std::size_t(y)] = inRow;
-            lines.cutBefore[std::size_t(y)] = cutDown;
-        }
-        std::swap(filled, filledAbove);
-    }
-    return lines;
+    const Profile& p = across ? background.columns : background.rows;
+    return {across, p.length, p.content, p.cut};
 }
 
 // The lines along a strip's length: a sheet at least twice as long one way as the other.
-std::optional<AxisLines> stripLines(const Bitmap& sheet, const SheetKeys& keys, const Empties& empty)
+std::optional<AxisLines> stripLines(const Bitmap& sheet, const ProfilePair& background)
 {
     if (sheet.width() >= 2 * sheet.height())
-        return linesOf(sheet, keys, empty, true);
+        return linesOf(background, true);
     if (sheet.height() >= 2 * sheet.width())
-        return linesOf(sheet, keys, empty, false);
+        return linesOf(background, false);
     return std::nullopt;
 }
 
@@ -496,7 +466,8 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
     };
     // A strip of square frames comes first, unless the grid found puts whole
     // tiles inside its frames.
-    const std::optional<AxisLines> lines = stripLines(sheet, keys, s.candidates.front());
+    const ProfilePair& background = *s.profileOf(s.candidates.front());
+    const std::optional<AxisLines> lines = stripLines(sheet, background);
     const std::optional<std::int64_t> across = seamPeriod(s.columnSeam, shortestTile),
                                       down = seamPeriod(s.rowSeam, shortestTile);
     const std::optional<FoundGrid> strip = squareStrip(lines, lines && lines->across ? across : down);
@@ -518,29 +489,21 @@ std::vector<FoundGrid> detectGrids(const Bitmap& sheet)
             const std::int64_t side = across ? sheet.width() : sheet.height();
             if (gap != 0 || offset <= 0 || offset >= cell || side % cell != 0 || side / cell < 2)
                 continue;
-            // A strip's lines along its length are read already.
-            const AxisLines along = lines && lines->across == across
-                                        ? *lines
-                                        : linesOf(sheet, keys, s.candidates.front(), across);
-            if (cutShareEvery(along, cell) <= mostBoundaryCut)
+            if (cutShareEvery(linesOf(background, across), cell) <= mostBoundaryCut)
                 offset = 0;
         }
         // Touching cells whose edges repeat into a padding are the tiles
         // inside it, the padding their gaps: the tight cells.
-        const auto profiled = std::find_if(s.profiled.begin(), s.profiled.end(), [&](const auto& entry) {
-            return entry.first == s.candidates[best];
-        });
-        const ProfilePair* background = profiled == s.profiled.end() ? nullptr : &profiled->second;
+        const ProfilePair* cellsOn = s.profileOf(s.candidates[best]);
         for (const bool across : {true, false}) {
             std::int64_t& offset = across ? likeliest.layout.offsetX : likeliest.layout.offsetY;
             std::int64_t& gap = across ? likeliest.layout.gapX : likeliest.layout.gapY;
             std::int64_t& cell = across ? likeliest.frameWidth : likeliest.frameHeight;
-            if (gap != 0 || !background)
+            if (gap != 0 || !cellsOn)
                 continue;
-            const std::int64_t pad =
-                extrusionOf(across ? s.columnRepeats : s.rowRepeats,
-                            across ? background->columns.content : background->rows.content, offset, cell,
-                            across ? sheet.width() : sheet.height());
+            const std::int64_t pad = extrusionOf(across ? s.columnRepeats : s.rowRepeats,
+                                                 across ? cellsOn->columns.content : cellsOn->rows.content,
+                                                 offset, cell, across ? sheet.width() : sheet.height());
             offset += pad;
             cell -= 2 * pad;
             gap = 2 * pad;

@@ -172,6 +172,13 @@ Survey survey(const Bitmap& sheet, const SheetKeys& keys)
     return s;
 }
 
+const ProfilePair* Survey::profileOf(const Empties& empty) const
+{
+    const auto known = std::find_if(profiled.begin(), profiled.end(),
+                                    [&](const auto& entry) { return entry.first == empty; });
+    return known == profiled.end() ? nullptr : &known->second;
+}
+
 void ProfilePair::add(std::size_t y, const SheetKeys::Key* keys, const Empties& emptyColours)
 {
     const std::size_t width = filled.size();

@@ -89,6 +89,9 @@ struct Survey {
     std::vector<std::uint8_t> columnRepeats, rowRepeats;
     std::vector<Empties> candidates;
     std::vector<std::pair<Empties, ProfilePair>> profiled;
+    // The profiles kept for these empty colours, or none: every sheet's
+    // first candidate for its background has them.
+    const ProfilePair* profileOf(const Empties& empty) const;
 };
 
 Survey survey(const Bitmap& sheet, const SheetKeys& keys);

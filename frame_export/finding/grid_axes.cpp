@@ -124,6 +124,14 @@ std::vector<Axis> separatedAxes(const Profile& p)
     const std::uint64_t total = content.back();
     if (total == 0 || side < 2 * smallestCell)
         return {};
+    // The last line with content before each line, and the first of all.
+    std::vector<std::int64_t> lastContentBefore(std::size_t(side) + 1, -1);
+    for (std::int64_t i = 0; i < side; ++i)
+        lastContentBefore[std::size_t(i) + 1] =
+            p.content[std::size_t(i)] > 0 ? i : lastContentBefore[std::size_t(i)];
+    const std::int64_t firstContent =
+        std::find_if(p.content.begin(), p.content.end(), [](std::uint32_t c) { return c > 0; }) -
+        p.content.begin();
     // How much of the content beside each boundary it would cut: 0 at an
     // empty line, near 1 through the middle of sprites or touching tiles.
     std::vector<double> cutShare(std::size_t(side), 0);
@@ -169,9 +177,16 @@ std::vector<Axis> separatedAxes(const Profile& p)
                    inPartial * 2 * std::uint64_t(whole) >=
                        content[std::size_t(end)] - content[std::size_t(f)];
         };
+        // Content before the first cell that an empty line parts from it
+        // and that is thinner than a quarter of a cell is a label above the grid
+        // (a title, a line of text), no content the cells lose.
+        const auto labelBefore = [&](std::int64_t f) {
+            const std::int64_t last = lastContentBefore[std::size_t(f)];
+            return last >= 0 && last + 1 < f && 4 * (last - firstContent + 1) < period;
+        };
         const auto lostFrom = [&](std::int64_t f) {
             const std::int64_t end = f + (side - f) / period * period;
-            return content[std::size_t(f)] +
+            return (labelBefore(f) ? 0 : content[std::size_t(f)]) +
                    (partialHolds(f) ? 0 : content[std::size_t(side)] - content[std::size_t(end)]);
         };
         const auto cellsFrom = [&](std::int64_t f) {

@@ -289,6 +289,20 @@ Bitmap fireStrip(int frames, int side)
     return sheet;
 }
 
+// A sheet with a line of text above its grid: glyphs in a row, far smaller
+// than the cells and apart from them.
+Bitmap labelledSheet()
+{
+    const int label = 16;
+    Bitmap sheet = spriteSheet(6 * 32, label + 3 * 32, {0, label, 0, 0, 32, 32, 6, 3}, true);
+    for (int k = 0; k < 11; ++k)
+        for (int y = 3; y < 10; ++y)
+            for (int x = 4 + 9 * k; x < 10 + 9 * k; ++x)
+                if ((x + y + k) % 3 != 0)
+                    sheet.setPixel(x, y, 0xFFFFFFFF);
+    return sheet;
+}
+
 FoundGrid found(std::int64_t w, std::int64_t h, std::int64_t ox = 0, std::int64_t oy = 0, std::int64_t gx = 0,
                 std::int64_t gy = 0)
 {
@@ -356,6 +370,7 @@ TEST(DetectGrid, FindsTheLayoutOfGeneratedSheetsOrNone)
         {"pixels left over at the right and the bottom",
          spriteSheet(6 * 32 + 5, 3 * 32 + 8, {0, 0, 0, 0, 32, 32, 6, 3}, true), found(32, 32)},
         {"a strip of opaque fire frames", fireStrip(8, 32), found(32, 32)},
+        {"a label above the grid", labelledSheet(), found(32, 32, 0, 16)},
         {"noise", noise(128, 128), std::nullopt},
         {"an atlas of mixed sizes", atlas(), std::nullopt},
         {"rows of keys, several to a row", keyRows(), std::nullopt},

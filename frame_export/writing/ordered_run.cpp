@@ -44,11 +44,18 @@ class Ring {
     {
         std::unique_lock lock(m_mutex);
         Prepared& slot = m_slots[index % m_slots.size()];
-        m_ready.wait(lock, [&] { return slot.ready; });
+        if (!slot.ready) {
+            m_awaited = index;
+            m_ready.wait(lock, [&] { return slot.ready; });
+        }
         Prepared taken = std::move(slot);
         slot = Prepared{};
         m_taken = index + 1;
-        m_room.notify_all();
+        // Waiting workers wake once half the ring is free, not at every slot:
+        // each wake costs a switch, and woken together they claim a job each.
+        if (m_idle > 0 &&
+            2 * (m_taken + m_slots.size() - std::min(m_next, m_taken + m_slots.size())) >= m_slots.size())
+            m_room.notify_all();
         return taken;
     }
 
@@ -59,9 +66,11 @@ class Ring {
             std::uint32_t index = 0;
             {
                 std::unique_lock lock(m_mutex);
+                ++m_idle;
                 m_room.wait(lock, [&] {
                     return m_stopped || m_next >= m_count || m_next < m_taken + m_slots.size();
                 });
+                --m_idle;
                 if (m_stopped || m_next >= m_count)
                     return;
                 index = m_next++;
@@ -77,11 +86,15 @@ class Ring {
             // After a failed job no new one is claimed; those before it are
             // claimed already and will be committed, and those after it that
             // other workers claimed meanwhile are made but never committed.
-            if (made.error)
-                m_stopped = true;
+            const bool failed = made.error != nullptr;
             m_slots[index % m_slots.size()] = std::move(made);
-            m_ready.notify_all();
-            m_room.notify_all();
+            // The caller waits for one job at a time; only that one wakes it.
+            if (index == m_awaited)
+                m_ready.notify_one();
+            if (failed) {
+                m_stopped = true;
+                m_room.notify_all();
+            }
         }
     }
 
@@ -103,8 +116,10 @@ class Ring {
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::condition_variable m_room;
-    std::uint64_t m_next = 0;  // the next job to claim
-    std::uint64_t m_taken = 0; // jobs the caller has taken
+    std::uint64_t m_next = 0;                    // the next job to claim
+    std::uint64_t m_taken = 0;                   // jobs the caller has taken
+    std::uint64_t m_awaited = ~std::uint64_t(0); // the job the caller waits for, if it waits
+    unsigned m_idle = 0;                         // workers waiting for room to claim a job
     bool m_stopped = false;
     std::vector<std::thread> m_threads;
 };
@@ -144,7 +159,10 @@ unsigned workersFor(std::uint32_t count, std::uint64_t memoryPerWorker, std::uin
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     const int processors = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    std::uint64_t workers = std::uint64_t(std::max(processors, 1));
+    // On one core a worker only adds a switch per frame to the same work.
+    if (processors <= 1)
+        return 0;
+    std::uint64_t workers = std::uint64_t(processors);
     if (memoryPerWorker > 0)
         workers = std::min(workers, memoryLimit / memoryPerWorker);
     return unsigned(std::min<std::uint64_t>({workers, count, 64}));

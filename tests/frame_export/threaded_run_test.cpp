@@ -253,13 +253,15 @@ std::string failureOfRun(const Bitmap& sheet, const BreakSettings& settings)
 }
 
 // One worker for each processor this process may run on, as few as the
-// memory allows, none for a single frame, and never more than the frames.
+// memory allows, none for a single frame or a single processor, and never
+// more than the frames.
 TEST(ThreadedRun, TheWorkerCountFollowsTheProcessorsTheFramesAndTheMemory)
 {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     ASSERT_EQ(::sched_getaffinity(0, sizeof cpus, &cpus), 0);
     const unsigned processors = unsigned(CPU_COUNT(&cpus));
+    const auto upTo = [&](unsigned most) { return processors <= 1 ? 0 : std::min(processors, most); };
     const std::uint64_t mib = std::uint64_t(1) << 20;
     const struct {
         std::uint32_t frames;
@@ -268,15 +270,27 @@ TEST(ThreadedRun, TheWorkerCountFollowsTheProcessorsTheFramesAndTheMemory)
     } cases[] = {
         {0, mib, 12 * mib, 0},
         {1, mib, 12 * mib, 0},
-        {2, mib, 12 * mib, std::min(processors, 2u)},
-        {4096, mib, 12 * mib, std::min(processors, 12u)},
-        {4096, 4 * mib, 12 * mib, std::min(processors, 3u)},
+        {2, mib, 12 * mib, upTo(2)},
+        {4096, mib, 12 * mib, upTo(12)},
+        {4096, 4 * mib, 12 * mib, upTo(3)},
         {4096, 13 * mib, 12 * mib, 0}, // no frame's worth of room: the caller's thread alone
-        {4096, 1, std::uint64_t(1) << 40, std::min(processors, 64u)},
+        {4096, 1, std::uint64_t(1) << 40, upTo(64)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(workersFor(c.frames, c.perWorker, c.limit), c.expected)
             << c.frames << " frames, " << c.perWorker << " bytes each of " << c.limit;
+    // On one processor the caller's thread does the work alone.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &cpus)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned onOne = workersFor(4096, mib, 12 * mib);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof cpus, &cpus), 0);
+    EXPECT_EQ(onOne, 0u);
     // A run's own figures: large frames take fewer threads than small ones.
     BreakPlan small, large;
     small.frameWidth = small.frameHeight = 64;

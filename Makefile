@@ -51,7 +51,7 @@ deb: build
 # Debian's python3 with its Pillow, ImageMagick and libvips, as the benchmark's peers.
 bench: build
 	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="python3 python3-pil imagemagick libvips-tools time"
-	/usr/bin/python3 bench/run.py --build $(BUILD_DIR) --rounds $(BENCH_ROUNDS)
+	/usr/bin/python3 bench/run.py --build $(BUILD_DIR) --rounds $(BENCH_ROUNDS) --cores 1,2,4,all
 
 # The core and its tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps

@@ -4,7 +4,8 @@
 Each suite makes its inputs deterministically in a temporary directory, runs
 every contender once per round (clearing the output folder before each run,
 untimed), and prints per contender the median wall time, the range, the ratio
-to the suite's baseline and the peak resident memory.
+to the suite's baseline and the peak resident memory. With --cores 1,2,4,all
+every table is one interleaved run per number of cores, shown side by side.
 """
 import argparse
 import os
@@ -60,10 +61,18 @@ def output_bytes(folder):
 WITHOUT = set()
 
 
-def measure(title, contenders, baseline, out_dir, rounds, note="", sizes=False):
-    """contenders: list of (name, argv, env). Prints one table, with the bytes
-    each contender wrote when `sizes`."""
-    contenders = [c for c in contenders if c[0] not in WITHOUT or c[0] == baseline]
+# Numbers of cores to run every table on, side by side (--cores); empty: as started.
+CORES = []
+
+
+def cpus_for(count, allowed):
+    """The first `count` of the CPUs this process was started on ("all": every one)."""
+    ordered = sorted(allowed)
+    return set(ordered if count == "all" else ordered[:int(count)])
+
+
+def measure_on(contenders, out_dir, rounds):
+    """Runs the contenders in interleaved rounds on the CPUs set now: their times, peaks and bytes written."""
     times = {name: [] for name, _, _ in contenders}
     peaks = {name: 0 for name, _, _ in contenders}
     written = {name: 0 for name, _, _ in contenders}
@@ -75,17 +84,48 @@ def measure(title, contenders, baseline, out_dir, rounds, note="", sizes=False):
             times[name].append(seconds)
             peaks[name] = max(peaks[name], rss)
             written[name] = output_bytes(out_dir)
-    base = statistics.median(times[baseline])
-    print(f"\n{title}{note}  ({rounds} rounds, ratio to {baseline})")
-    print(f"  {'contender':<18} {'median ms':>10} {'min-max ms':>17} {'ratio':>7} {'peak MiB':>9}"
-          + (f" {'output MiB':>11}" if sizes else ""))
+    return times, peaks, written
+
+
+def measure(title, contenders, baseline, out_dir, rounds, note="", sizes=False):
+    """contenders: list of (name, argv, env). Prints one table, with the bytes
+    each contender wrote when `sizes`; with --cores, one interleaved run per
+    number of cores and their medians side by side."""
+    contenders = [c for c in contenders if c[0] not in WITHOUT or c[0] == baseline]
+    if not CORES:
+        times, peaks, written = measure_on(contenders, out_dir, rounds)
+        base = statistics.median(times[baseline])
+        print(f"\n{title}{note}  ({rounds} rounds, ratio to {baseline})")
+        print(f"  {'contender':<18} {'median ms':>10} {'min-max ms':>17} {'ratio':>7} {'peak MiB':>9}"
+              + (f" {'output MiB':>11}" if sizes else ""))
+        for name, _, _ in contenders:
+            t = times[name]
+            med = statistics.median(t)
+            print(f"  {name:<18} {med * 1000:>10.1f} {min(t) * 1000:>8.1f}-{max(t) * 1000:<8.1f} "
+                  f"{med / base:>7.2f} {peaks[name] / 1024:>9.1f}"
+                  + (f" {written[name] / 2**20:>11.2f}" if sizes else ""))
+        return times
+    allowed = os.sched_getaffinity(0)
+    runs = {}
+    try:
+        for count in CORES:
+            os.sched_setaffinity(0, cpus_for(count, allowed))
+            runs[count] = measure_on(contenders, out_dir, rounds)
+    finally:
+        os.sched_setaffinity(0, allowed)
+    print(f"\n{title}{note}  ({rounds} rounds per number of cores; median ms, ratio to {baseline})")
+    heading = "".join(f" {f'{c} core' + ('s' if c != '1' else ''):>17}" for c in CORES)
+    print(f"  {'contender':<26}{heading} {'peak MiB':>9}" + (f" {'output MiB':>11}" if sizes else ""))
     for name, _, _ in contenders:
-        t = times[name]
-        med = statistics.median(t)
-        print(f"  {name:<18} {med * 1000:>10.1f} {min(t) * 1000:>8.1f}-{max(t) * 1000:<8.1f} "
-              f"{med / base:>7.2f} {peaks[name] / 1024:>9.1f}"
-              + (f" {written[name] / 2**20:>11.2f}" if sizes else ""))
-    return times
+        cells = ""
+        for count in CORES:
+            times = runs[count][0]
+            med = statistics.median(times[name])
+            cells += f" {med * 1000:>9.1f} {med / statistics.median(times[baseline]):>6.2f}x"
+        peak = max(runs[c][1][name] for c in CORES)
+        print(f"  {name:<26}{cells} {peak / 1024:>9.1f}"
+              + (f" {runs[CORES[-1]][2][name] / 2**20:>11.2f}" if sizes else ""))
+    return runs
 
 
 def codec_suite(build, work, rounds):
@@ -249,6 +289,8 @@ def main():
     parser.add_argument("--build", default="build", help="the CMake build folder")
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--cpus", help="run everything on these CPUs only, e.g. 0,1 for a 2-core machine")
+    parser.add_argument("--cores", help="run every table on each of these numbers of cores, side by side, "
+                        "e.g. 1,2,4,all (the first N of the CPUs it was started on)")
     parser.add_argument("--other", action="append", default=[], metavar="NAME=PATH",
                         help="also run another build's tessarine-break beside this one's")
     parser.add_argument("--without", action="append", default=[], metavar="CONTENDER",
@@ -259,6 +301,11 @@ def main():
     OTHERS.extend(tuple(o.split("=", 1)) for o in args.other)
     if args.cpus:
         os.sched_setaffinity(0, {int(c) for c in args.cpus.split(",")})
+    if args.cores:
+        # A number of cores the machine lacks, or has exactly, is "all" again.
+        available = len(os.sched_getaffinity(0))
+        CORES.extend(c.strip() for c in args.cores.split(",")
+                     if c.strip() == "all" or int(c) < available)
     work = tempfile.mkdtemp(prefix="tessarine-bench-")
     try:
         for name in args.suites:

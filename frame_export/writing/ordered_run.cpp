@@ -13,6 +13,9 @@
 namespace tessarine {
 namespace {
 
+// Workers beyond these gain nothing: see workersFor.
+constexpr std::uint64_t mostUsefulWorkers = 4;
+
 // What a worker hands over for one job.
 struct Prepared {
     std::unique_ptr<AtomicFile> file;
@@ -162,7 +165,10 @@ unsigned workersFor(std::uint32_t count, std::uint64_t memoryPerWorker, std::uin
     // On one core a worker only adds a switch per frame to the same work.
     if (processors <= 1)
         return 0;
-    std::uint64_t workers = std::uint64_t(processors);
+    // Each file's creation and naming take the folder's lock and the file
+    // system's list of unnamed files one at a time: past a few workers, the
+    // others only wait on those (measured from 2 to 8 cores).
+    std::uint64_t workers = std::min<std::uint64_t>(std::uint64_t(processors), mostUsefulWorkers);
     if (memoryPerWorker > 0)
         workers = std::min(workers, memoryLimit / memoryPerWorker);
     return unsigned(std::min<std::uint64_t>({workers, count, 64}));

@@ -23,8 +23,8 @@ void runInOrder(std::uint32_t count, unsigned workers, const PrepareFile& prepar
                 const std::function<void(std::uint32_t)>& before);
 
 // The threads a run may use beside the caller's: one for each processor this
-// process may run on, but no more than `memoryPerWorker` bytes each allow
-// within `memoryLimit`, and none for a single job or a single processor.
+// process may run on up to four, but no more than `memoryPerWorker` bytes
+// each allow within `memoryLimit`, and none for a single job or a single processor.
 unsigned workersFor(std::uint32_t count, std::uint64_t memoryPerWorker, std::uint64_t memoryLimit);
 
 } // namespace tessarine

@@ -252,16 +252,16 @@ std::string failureOfRun(const Bitmap& sheet, const BreakSettings& settings)
     return "no failure";
 }
 
-// One worker for each processor this process may run on, as few as the
-// memory allows, none for a single frame or a single processor, and never
-// more than the frames.
+// One worker for each processor this process may run on up to four, as few
+// as the memory allows, none for a single frame or a single processor, and
+// never more than the frames.
 TEST(ThreadedRun, TheWorkerCountFollowsTheProcessorsTheFramesAndTheMemory)
 {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     ASSERT_EQ(::sched_getaffinity(0, sizeof cpus, &cpus), 0);
     const unsigned processors = unsigned(CPU_COUNT(&cpus));
-    const auto upTo = [&](unsigned most) { return processors <= 1 ? 0 : std::min(processors, most); };
+    const auto upTo = [&](unsigned most) { return processors <= 1 ? 0 : std::min({processors, most, 4u}); };
     const std::uint64_t mib = std::uint64_t(1) << 20;
     const struct {
         std::uint32_t frames;

@@ -5,24 +5,31 @@
 namespace tessarine {
 
 FrameCutter::FrameCutter(const Bitmap& source, const BreakPlan& plan, FrameFileFormat format)
-    : m_source(source), m_plan(plan)
+    : m_source(source), m_plan(plan), m_layout(frameLayoutFor(source, format)),
+      m_sameBytes(m_layout.sameBytes)
 {
-    const FrameLayout layout = frameLayoutFor(source, format);
+}
+
+void FrameCutter::makeBitmaps()
+{
     // Frames are cut in the sheet's layout, and converted where the file
     // format needs another.
-    m_sameBytes = layout.sameBytes;
-    m_cut = m_sameBytes ? Bitmap(plan.frameWidth, plan.frameHeight, layout.format, layout.colourTable)
-                        : Bitmap(plan.frameWidth, plan.frameHeight, source.format(), source.colourTable());
-    m_cut.setPngChunks(source.pngChunks());
+    const std::int32_t width = m_plan.frameWidth, height = m_plan.frameHeight;
+    m_cut = m_sameBytes ? Bitmap(width, height, m_layout.format, m_layout.colourTable)
+                        : Bitmap(width, height, m_source.format(), m_source.colourTable());
+    m_cut.setPngChunks(m_source.pngChunks());
     m_cut.fillWhite();
     if (!m_sameBytes) {
-        m_converted = Bitmap(plan.frameWidth, plan.frameHeight, layout.format, layout.colourTable);
-        m_converted.setPngChunks(source.pngChunks());
+        m_converted = Bitmap(width, height, m_layout.format, m_layout.colourTable);
+        m_converted.setPngChunks(m_source.pngChunks());
     }
+    m_made = true;
 }
 
 const Bitmap& FrameCutter::cut(const FrameScan& scan)
 {
+    if (!m_made)
+        makeBitmaps();
     // A sprite's frame is its box on the background; a cell's frame the
     // sheet there, white past its edge.
     std::int32_t insideWidth = m_plan.frameWidth, insideHeight = m_plan.frameHeight;

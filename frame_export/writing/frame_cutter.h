@@ -19,9 +19,15 @@ class FrameCutter {
     bool keepsSheetLayout() const { return m_sameBytes; }
 
   private:
+    // The frame's bitmaps, made at the first cut: a maker that writes every
+    // frame straight from the sheet never needs them.
+    void makeBitmaps();
+
     const Bitmap& m_source;
     const BreakPlan& m_plan;
+    FrameLayout m_layout;
     bool m_sameBytes = true;
+    bool m_made = false;
     Bitmap m_cut;
     Bitmap m_converted;
 };

@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := bmp_reader png_reader frame_names break_run
 
 # Everything the build and the tests need, from Debian's packages.
-DEBIAN_PACKAGES := cmake g++ make pkg-config libgtest-dev libpng-dev libspng-dev zlib1g-dev libcli11-dev nlohmann-json3-dev qt6-base-dev qt6-svg-dev libqt6svg6 \
+DEBIAN_PACKAGES := cmake g++ make pkg-config libgtest-dev libpng-dev libspng-dev libdeflate-dev zlib1g-dev libcli11-dev nlohmann-json3-dev qt6-base-dev qt6-svg-dev libqt6svg6 \
     fonts-liberation fonts-dejavu-core desktop-file-utils appstream dpkg-dev file clang-format
 
 PREFIX ?= /usr/local

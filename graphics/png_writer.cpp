@@ -2,9 +2,10 @@
 
 #include "graphics/file_calls.h"
 
+#include <libdeflate.h>
 #include <sys/uio.h>
-#include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -70,7 +71,7 @@ class ChunkWriter {
             throw std::logic_error("a PNG chunk holds at most 2^31 - 1 bytes");
         for (int k = 0; k < 4; ++k)
             m_file[m_start + std::size_t(k)] = std::uint8_t(length >> (24 - 8 * k));
-        u32(std::uint32_t(::crc32(::crc32(0, nullptr, 0), m_file.data() + m_start + 4, uInt(length + 4))));
+        u32(libdeflate_crc32(0, m_file.data() + m_start + 4, length + 4));
     }
     void chunk(const char (&type)[5], const std::uint8_t* data, std::size_t length)
     {
@@ -86,54 +87,43 @@ class ChunkWriter {
 
 } // namespace
 
-// One zlib stream, reset for each file.
+// One compressor, and its buffers, kept from file to file. libdeflate
+// compresses a whole buffer at once, about twice as fast as zlib at the
+// same level on frames (bench/deflate_levels), so the rows are gathered first.
 struct PngEncoder::Stream {
-    z_stream z{};
-    std::uint8_t out[idatSize];
+    struct FreeCompressor {
+        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+    };
+    std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor;
+    std::vector<std::uint8_t> rows;   // each row behind its filter byte
+    std::vector<std::uint8_t> packed; // the zlib stream of the rows
 
     explicit Stream(int level)
     {
         if (level < 0 || level > 9)
-            throw std::invalid_argument("a zlib level is 0 to 9, not " + std::to_string(level));
-        if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::invalid_argument("a deflate level is 0 to 9, not " + std::to_string(level));
+        compressor.reset(libdeflate_alloc_compressor(level));
+        if (!compressor)
             throw std::bad_alloc();
     }
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
-    ~Stream() { deflateEnd(&z); }
 
-    // Compresses `length` bytes, or finishes the stream, putting out every
-    // full IDAT chunk, and with `finish` the last one.
-    void feed(const std::uint8_t* data, std::size_t length, bool finish, ChunkWriter& w)
+    // The zlib stream of `length` bytes into `packed`.
+    void compress(const std::uint8_t* data, std::size_t length)
     {
-        z.next_in = const_cast<std::uint8_t*>(data);
-        z.avail_in = uInt(length);
-        for (;;) {
-            const int status = deflate(&z, finish ? Z_FINISH : Z_NO_FLUSH);
-            if (status == Z_STREAM_ERROR)
-                throw std::logic_error("zlib refused its own stream");
-            if (z.avail_out == 0 || (finish && status == Z_STREAM_END)) {
-                const std::size_t filled = sizeof out - z.avail_out;
-                if (filled > 0)
-                    w.chunk("IDAT", out, filled);
-                z.next_out = out;
-                z.avail_out = sizeof out;
-            }
-            if (finish ? status == Z_STREAM_END : z.avail_in == 0 && z.avail_out != 0)
-                return;
-        }
+        packed.resize(libdeflate_zlib_compress_bound(compressor.get(), length));
+        const std::size_t size =
+            libdeflate_zlib_compress(compressor.get(), data, length, packed.data(), packed.size());
+        if (size == 0)
+            throw std::logic_error("libdeflate found its own bound too small");
+        packed.resize(size);
     }
 
-    // A zlib stream of its own for a small block of bytes: an ICC profile.
-    static void compressInto(const std::vector<std::uint8_t>& data, int level,
-                             std::vector<std::uint8_t>& file)
+    // The rows as IDAT chunks of at most idatSize bytes each.
+    void writeRows(ChunkWriter& w)
     {
-        uLongf size = compressBound(uLong(data.size()));
-        const std::size_t at = file.size();
-        file.resize(at + size);
-        if (compress2(file.data() + at, &size, data.data(), uLong(data.size()), level) != Z_OK)
-            throw std::bad_alloc();
-        file.resize(at + size);
+        compress(rows.data(), rows.size());
+        for (std::size_t at = 0; at < packed.size(); at += idatSize)
+            w.chunk("IDAT", packed.data() + at, std::min(idatSize, packed.size() - at));
     }
 };
 
@@ -183,7 +173,8 @@ void PngEncoder::encodePart(const Bitmap& bitmap, std::int64_t x, std::int64_t y
         w.bytes(chunks.iccName->data(), chunks.iccName->size());
         w.byte(0);
         w.byte(0); // deflate
-        Stream::compressInto(chunks.iccProfile, Z_DEFAULT_COMPRESSION, file);
+        m_stream->compress(chunks.iccProfile.data(), chunks.iccProfile.size());
+        w.bytes(m_stream->packed.data(), m_stream->packed.size());
         w.end();
     }
     if (chunks.srgbIntent) {
@@ -232,18 +223,16 @@ void PngEncoder::encodePart(const Bitmap& bitmap, std::int64_t x, std::int64_t y
     }
 
     Stream& s = *m_stream;
-    if (deflateReset(&s.z) != Z_OK)
-        throw std::logic_error("zlib refused to reset its stream");
-    s.z.next_out = s.out;
-    s.z.avail_out = sizeof s.out;
     const std::size_t rowBytes = (std::size_t(width) * std::size_t(format.bitsPerPixel) + 7) / 8;
     const std::size_t skip = std::size_t(x) * std::size_t(format.bitsPerPixel) / 8;
-    static const std::uint8_t noFilter = 0;
+    s.rows.resize((rowBytes + 1) * std::size_t(height));
+    std::uint8_t* to = s.rows.data();
     for (std::int32_t r = 0; r < height; ++r) {
-        s.feed(&noFilter, 1, false, w);
-        s.feed(bitmap.row(std::int32_t(y + r)) + skip, rowBytes, false, w);
+        *to++ = 0; // no filter
+        std::memcpy(to, bitmap.row(std::int32_t(y + r)) + skip, rowBytes);
+        to += rowBytes;
     }
-    s.feed(nullptr, 0, true, w);
+    s.writeRows(w);
     w.begin("IEND");
     w.end();
 }

@@ -111,10 +111,15 @@ void expectTheFilesOfToday(const Bitmap& sheet)
             FrameNames names(c.settings.nameTemplate);
             for (FrameScan scan(plan); !scan.done(); scan.advance()) {
                 const Bitmap& frame = cutter.cut(scan);
-                const std::vector<std::uint8_t> expected =
-                    c.png ? test::referencePng(frame, c.settings.compression) : encodeBmp(frame);
-                ASSERT_EQ(fileBytes(names.name(scan.number())), expected)
-                    << c.name << ", " << workers << " threads, frame " << scan.index();
+                // A PNG frame says what libspng's says; its deflate stream is ours.
+                const std::vector<std::uint8_t> written = fileBytes(names.name(scan.number()));
+                if (c.png)
+                    ASSERT_EQ(test::unpackedPng(written),
+                              test::unpackedPng(test::referencePng(frame, c.settings.compression)))
+                        << c.name << ", " << workers << " threads, frame " << scan.index();
+                else
+                    ASSERT_EQ(written, encodeBmp(frame))
+                        << c.name << ", " << workers << " threads, frame " << scan.index();
             }
             EXPECT_EQ(filesIn(dir.path()).size(), plan.count) << c.name;
         }

@@ -25,9 +25,10 @@ std::shared_ptr<const PngChunks> everyChunk(const PixelFormat& format)
 
 class PngWriterOfEachFormat : public ::testing::TestWithParam<test::FormatCase> {};
 
-// The files are those libspng wrote at the same level, byte for byte: small
-// and large (several IDAT chunks), with and without the kept chunks, at the
-// levels that matter, from one encoder reused as a run reuses it.
+// The files say what libspng's said, chunk by chunk and row by row (the
+// deflate streams differ): small and large (several IDAT chunks), with and
+// without the kept chunks, at the levels that matter, from one encoder
+// reused as a run reuses it.
 TEST_P(PngWriterOfEachFormat, WritesTheFilesLibspngWrote)
 {
     for (const int level : {0, 1, 6, 9}) {
@@ -40,7 +41,7 @@ TEST_P(PngWriterOfEachFormat, WritesTheFilesLibspngWrote)
                 if (chunks)
                     bitmap.setPngChunks(everyChunk(bitmap.format()));
                 encoder.encode(bitmap, file);
-                EXPECT_EQ(file, test::referencePng(bitmap, level))
+                EXPECT_EQ(test::unpackedPng(file), test::unpackedPng(test::referencePng(bitmap, level)))
                     << width << " x " << height << " at level " << level << (chunks ? " with chunks" : "");
             }
         }

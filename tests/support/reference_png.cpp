@@ -1,10 +1,12 @@
 // The PNG files frames were written as before the program had an encoder of
 // its own: libspng at the same level, rows unfiltered. Kept to prove the
-// files still come out byte for byte the same.
+// files still say the same, chunk by chunk and row by row.
 #include "tests/support/reference_png.h"
 
 #include <spng.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -142,6 +144,86 @@ std::vector<std::uint8_t> referencePng(const Bitmap& bitmap, int compression)
     std::vector<std::uint8_t> file;
     referencePng(bitmap, compression, file);
     return file;
+}
+
+namespace {
+
+std::uint32_t bigEndian(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// A zlib stream's bytes, or a mark where it does not inflate whole.
+std::vector<std::uint8_t> inflated(const std::uint8_t* data, std::size_t length)
+{
+    std::vector<std::uint8_t> out;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        throw std::bad_alloc();
+    z.next_in = const_cast<std::uint8_t*>(data);
+    z.avail_in = uInt(length);
+    std::uint8_t buffer[16384];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = buffer;
+        z.avail_out = sizeof buffer;
+        status = inflate(&z, Z_NO_FLUSH);
+        out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END || z.avail_in != 0) {
+        const std::string mark = "<data that does not inflate whole>";
+        out.assign(mark.begin(), mark.end());
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> unpackedPng(const std::vector<std::uint8_t>& file)
+{
+    std::vector<std::uint8_t> out(file.begin(),
+                                  file.begin() + std::ptrdiff_t(std::min<std::size_t>(8, file.size())));
+    const auto put = [&](const std::string& text) { out.insert(out.end(), text.begin(), text.end()); };
+    std::vector<std::uint8_t> rows;
+    bool rowsPut = false;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const std::uint32_t length = bigEndian(&file[at]);
+        if (at + 12 + length > file.size()) {
+            put("<a chunk past the end>");
+            break;
+        }
+        const std::uint8_t* type = &file[at + 4];
+        const std::uint8_t* data = type + 4;
+        if (crc32(crc32(0, nullptr, 0), type, uInt(length + 4)) != bigEndian(data + length))
+            put("<a wrong CRC>");
+        const std::string name(reinterpret_cast<const char*>(type), 4);
+        if (name == "IDAT") {
+            if (length > 8192)
+                put("<an IDAT chunk over 8 KiB>");
+            rows.insert(rows.end(), data, data + length);
+        } else {
+            if (!rows.empty() && !rowsPut) {
+                put("IDAT");
+                const std::vector<std::uint8_t> unpacked = inflated(rows.data(), rows.size());
+                out.insert(out.end(), unpacked.begin(), unpacked.end());
+                rowsPut = true;
+            }
+            put(name);
+            const std::uint8_t* end = data + length;
+            const std::uint8_t* profile = name == "iCCP" ? std::find(data, end, std::uint8_t(0)) : end;
+            if (profile + 2 <= end) { // the name, its 0, the method; then the profile, deflated
+                out.insert(out.end(), data, profile + 2);
+                const std::vector<std::uint8_t> unpacked =
+                    inflated(profile + 2, std::size_t(end - (profile + 2)));
+                out.insert(out.end(), unpacked.begin(), unpacked.end());
+            } else {
+                out.insert(out.end(), data, end);
+            }
+        }
+        at += 12 + length;
+    }
+    return out;
 }
 
 } // namespace tessarine::test

@@ -238,14 +238,31 @@ void fillFrameSize(const Bitmap& source, Options& options, BreakSettings& settin
 
 int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
 {
-    Bitmap source;
-    try {
-        // Read once and left: the sheet's pixels stay in its file, mapped.
-        source = mapSheet(options.source);
-    } catch (const LoadError& e) {
+    const auto cannotRead = [&](const LoadError& e) {
         err << programName << ": " << messages::cannotReadSource(options.source, e.what()) << '\n';
         return 1;
+    };
+    // A run that reads the sheet's pixels before it writes (finding the grid
+    // or the sprites, skipping empty cells) or writes nothing waits for the
+    // whole sheet; any other writes each frame once its rows are decoded.
+    const std::optional<SheetLayout> layout = options.layout.layout();
+    const bool writesAsRowsDecode = !options.layout.detect() && !options.layout.autoLayout() &&
+                                    !options.sprites.settings() && !(layout && layout->skipEmpty) &&
+                                    !options.dryRun;
+    std::unique_ptr<PngRowsDecoding> decoding;
+    Bitmap mapped;
+    try {
+        // Read once and left: a BMP sheet's pixels stay in its file, mapped;
+        // a PNG sheet's rows decode while the frames of those done are written.
+        decoding = startPngSheet(options.source);
+        if (decoding && !writesAsRowsDecode)
+            decoding->finish();
+        if (!decoding)
+            mapped = mapSheet(options.source);
+    } catch (const LoadError& e) {
+        return cannotRead(e);
     }
+    const Bitmap& source = decoding ? decoding->sheet() : mapped;
     const SourceDefaults defaults = defaultsFor(options.source);
     if (!options.destinationGiven)
         options.destination = defaults.destination;
@@ -294,6 +311,8 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
             atlas = AtlasRequest{options.atlas,
                                  {std::filesystem::path(options.source).filename().string(), source.width(),
                                   source.height(), TESSARINE_VERSION}};
+        if (decoding)
+            settings.waitForRows = [&](std::int32_t end) { decoding->waitForRows(end); };
         settings.sheetFile = identityOf(options.source);
         settings.syncFiles = settings.syncFolders = options.sync;
         // From here on, an interrupt ends the run after the frames in flight,
@@ -317,6 +336,9 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
         const BreakPlan written =
             runBreak(source, settings, atlas, bar ? static_cast<ProgressSink&>(*bar) : silent);
         bar.reset();
+        // Every frame is written; what the file holds after its last row is still checked.
+        if (decoding)
+            decoding->finish();
         if (!options.quiet) {
             out << run_report::framesWritten(
                        written.count, run_report::framesFolder(settings.nameTemplate, options.destination))
@@ -335,6 +357,9 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
     } catch (const Refusal& e) {
         err << programName << ": " << e.detailed() << '\n';
         return 1;
+    } catch (const LoadError& e) {
+        // The sheet's image data is damaged past the rows whose frames are written.
+        return cannotRead(e);
     } catch (const std::exception& e) {
         err << programName << ": " << e.what() << '\n';
         return 1;

@@ -18,16 +18,19 @@ inline std::string indexBeyondTable(std::int64_t x, std::int64_t y, std::uint64_
            (tableSize == 1 ? " entry" : " entries");
 }
 
-// Throws Error naming the first pixel whose index lies past the colour table
+// Throws Error naming the first pixel of the rows from `top` to `bottom`
+// (all of them unless given) whose index lies past the colour table
 // (`tableName`, as the file format calls it); nothing to look at when the
 // table has an entry for every value a pixel can hold.
-template <class Error> void checkColourIndices(const Bitmap& bitmap, const char* tableName)
+template <class Error>
+void checkColourIndices(const Bitmap& bitmap, const char* tableName, std::int32_t top = 0,
+                        std::int32_t bottom = -1)
 {
     const std::size_t tableSize = bitmap.colourTable().size();
     const int bits = bitmap.format().bitsPerPixel;
     if (tableSize >= (std::size_t(1) << bits))
         return;
-    for (std::int32_t y = 0; y < bitmap.height(); ++y) {
+    for (std::int32_t y = top; y < (bottom < 0 ? bitmap.height() : bottom); ++y) {
         std::int32_t x = 0;
         if (bits == 8) {
             const std::uint8_t* row = bitmap.row(y);

@@ -19,6 +19,9 @@ class LoadError : public Failure {
     using Failure::Failure;
 };
 
+// Why a mapped file's picture is not the file's: pages of it were lost.
+inline constexpr const char* fileChangedWhileRead = "the file changed while it was read";
+
 // Bytes that the BMP reader cannot decode exactly.
 class BmpError : public LoadError {
   public:

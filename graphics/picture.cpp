@@ -52,15 +52,13 @@ bool looksLikeDamagedPng(const ByteBuffer& bytes)
     return bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
 }
 
-constexpr const char* changedWhileRead = "the file changed while it was read";
-
 Bitmap sheetFrom(ByteBuffer bytes)
 {
     if (isPng(bytes)) {
         Bitmap sheet = readPng(bytes);
         // Decoded out of a mapping that lost pages, its pixels are not the file's.
         if (!bytes.intact())
-            throw LoadError(changedWhileRead);
+            throw LoadError(fileChangedWhileRead);
         return sheet;
     }
     if (looksLikeDamagedPng(bytes))
@@ -96,11 +94,19 @@ Bitmap loadSheet(const std::string& path)
     return sheetFrom(readFileBytes(path));
 }
 
+std::unique_ptr<PngRowsDecoding> startPngSheet(const std::string& path)
+{
+    ByteBuffer bytes = mapFileBytes(path);
+    if (!isPng(bytes))
+        return nullptr;
+    return PngRowsDecoding::start(std::move(bytes));
+}
+
 Bitmap mapSheet(const std::string& path)
 {
     Bitmap sheet = sheetFrom(mapFileBytes(path));
     if (!sheet.pixelsIntact())
-        throw LoadError(changedWhileRead);
+        throw LoadError(fileChangedWhileRead);
     return sheet;
 }
 

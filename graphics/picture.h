@@ -1,7 +1,9 @@
 #pragma once
 
 #include "graphics/bitmap.h"
+#include "graphics/png.h"
 
+#include <memory>
 #include <string>
 
 namespace tessarine {
@@ -24,5 +26,12 @@ Bitmap loadSheet(const std::string& path);
 // as zeros and the bitmap's pixelsIntact() turns false. Throws LoadError
 // when it cannot load the sheet, or when the file changed as it was read.
 Bitmap mapSheet(const std::string& path);
+
+// A PNG sheet's rows decoding on a thread of their own (PngRowsDecoding),
+// for a run that writes each frame once its rows are there; none for a file
+// that is no PNG or that is better read whole, which mapSheet reads. Throws
+// LoadError for a file it cannot read, or that readPng refuses before its
+// image data.
+std::unique_ptr<PngRowsDecoding> startPngSheet(const std::string& path);
 
 } // namespace tessarine

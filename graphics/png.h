@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/bitmap.h"
+#include "graphics/byte_buffer.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,38 @@ bool isPng(std::span<const std::uint8_t> file);
 // Within the limits of graphics/limits.h, sizes checked before anything is
 // allocated. Throws PngError with the reason for a file it cannot decode.
 Bitmap readPng(std::span<const std::uint8_t> file);
+
+// A PNG file decoded on a thread of its own, a band of rows at a time, as
+// readPng decodes it, so that a run can write the frames of the rows done
+// while later rows decode. The rows are checked as readPng checks them
+// before they are given out.
+class PngRowsDecoding {
+  public:
+    // Starts decoding, or gives none for a file better read whole by
+    // readPng: an interlaced image, whose rows are done only at its last
+    // pass, or a file whose chunks do not all end inside it with their
+    // checksums right and IEND last, so that readPng refuses a damaged or
+    // cut file before any frame is written. Throws PngError for what
+    // readPng refuses before the image data.
+    static std::unique_ptr<PngRowsDecoding> start(ByteBuffer file);
+    PngRowsDecoding(const PngRowsDecoding&) = delete;
+    PngRowsDecoding& operator=(const PngRowsDecoding&) = delete;
+    // Stops the decoding where it is.
+    ~PngRowsDecoding();
+    // The sheet, whose rows before `end` may be read once waitForRows(end) returned.
+    const Bitmap& sheet() const;
+    // Waits until the rows before `end` are decoded; throws the LoadError
+    // the decoding met before them.
+    void waitForRows(std::int32_t end) const;
+    // Waits for every row and the chunks after them; throws the LoadError the decoding met.
+    void finish();
+
+    struct State;
+
+  private:
+    explicit PngRowsDecoding(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
 
 // The zlib level frames are written at unless a user asks for another. Rows
 // are written unfiltered: on sprite sheets (flat colours, sharp edges) that

@@ -6,9 +6,19 @@
 #include "graphics/png_chunk_list.h"
 #include "graphics/spng_context.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace tessarine {
 namespace {
@@ -101,13 +111,14 @@ std::shared_ptr<const PngChunks> chunksOf(spng_ctx* ctx, Samples samples, const 
     return chunks;
 }
 
-// Clears the bits after the last pixel of each row, which a file may leave set.
-void clearRowTails(Bitmap& bitmap)
+// Clears the bits after the last pixel of each row from `top` to `bottom`,
+// which a file may leave set.
+void clearRowTails(Bitmap& bitmap, std::int32_t top, std::int32_t bottom)
 {
     const std::size_t bits = std::size_t(bitmap.width()) * std::size_t(bitmap.format().bitsPerPixel);
     if (bits % 8 == 0)
         return;
-    for (std::int32_t y = 0; y < bitmap.height(); ++y)
+    for (std::int32_t y = top; y < bottom; ++y)
         bitmap.row(y)[bits / 8] &= std::uint8_t(0xFF << (8 - bits % 8));
 }
 
@@ -125,6 +136,82 @@ void spreadRows(ByteBuffer& pixels, std::size_t tight, std::size_t stride, std::
     }
 }
 
+// A file opened by libspng up to its image data: its header, palette and
+// the sizes of its rows, checked against the limits before anything is allocated.
+struct OpenedPng {
+    PngChunkList list;
+    SpngContext context{0};
+    Samples samples = Samples::rgba;
+    PixelFormat format;
+    std::vector<ColourEntry> table;
+    std::int32_t width = 0, height = 0;
+    bool interlaced = false;
+    std::size_t size = 0;   // the decoded rows, one after another
+    std::size_t tight = 0;  // a decoded row's bytes
+    std::size_t stride = 0; // a row's bytes in the bitmap
+
+    explicit OpenedPng(std::span<const std::uint8_t> file)
+    {
+        if (!isPng(file))
+            throw PngError("not a PNG file: it does not start with the PNG signature");
+        list = listPngChunks(file);
+        if (list.mended)
+            file = *list.mended;
+        spng_ctx* ctx = context.get();
+        if (!ctx)
+            throw std::bad_alloc();
+        // A bad checksum on a chunk the picture needs refuses the file; on another
+        // chunk, that chunk is dropped.
+        check(spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_DISCARD));
+        check(spng_set_chunk_limits(ctx, maxChunkBytes, maxCachedChunkBytes));
+        check(spng_set_image_limits(ctx, std::uint32_t(maxPictureSide), std::uint32_t(maxPictureSide)));
+        check(spng_set_png_buffer(ctx, file.data(), file.size()));
+
+        spng_ihdr ihdr{};
+        check(spng_get_ihdr(ctx, &ihdr));
+        const std::int64_t pixels = std::int64_t(ihdr.width) * ihdr.height;
+        if (pixels > maxPicturePixels)
+            throw PngError("the image has " + std::to_string(pixels) + " pixels; at most " +
+                           std::to_string(maxPicturePixels) + " are accepted");
+        samples = samplesOf(ihdr.color_type);
+        format = PixelFormat::png(samples, ihdr.bit_depth);
+        if (samples == Samples::palette)
+            table = paletteOf(ctx);
+        interlaced = ihdr.interlace_method != 0;
+        check(spng_decoded_image_size(ctx, SPNG_FMT_RAW, &size));
+        width = std::int32_t(ihdr.width);
+        height = std::int32_t(ihdr.height);
+        tight = size / std::size_t(height);
+        stride = Bitmap::strideFor(width, format.bitsPerPixel);
+    }
+    spng_ctx* ctx() const { return context.get(); }
+};
+
+// Whether every chunk ends inside the file with its checksum right and IEND
+// is the last, so that decoding can only fail in the image data's own
+// stream, not in a chunk it meets late.
+bool chunksWhole(std::span<const std::uint8_t> file)
+{
+    const auto be32 = [&](std::size_t at) {
+        return std::uint32_t(file[at]) << 24 | std::uint32_t(file[at + 1]) << 16 |
+               std::uint32_t(file[at + 2]) << 8 | file[at + 3];
+    };
+    for (std::size_t at = sizeof signature; at + 12 <= file.size();) {
+        const std::uint32_t length = be32(at);
+        if (length > file.size() - at - 12)
+            return false;
+        if (crc32(crc32(0, nullptr, 0), file.data() + at + 4, uInt(length + 4)) != be32(at + 8 + length))
+            return false;
+        at += 12 + std::size_t(length);
+        if (std::memcmp(file.data() + at - 8 - length, "IEND", 4) == 0)
+            return at == file.size();
+    }
+    return false;
+}
+
+// Rows a band holds: the decoding gives rows out a band at a time.
+constexpr std::int32_t bandRows = 16;
+
 } // namespace
 
 bool isPng(std::span<const std::uint8_t> file)
@@ -134,53 +221,126 @@ bool isPng(std::span<const std::uint8_t> file)
 
 Bitmap readPng(std::span<const std::uint8_t> file)
 {
-    if (!isPng(file))
-        throw PngError("not a PNG file: it does not start with the PNG signature");
-    const PngChunkList list = listPngChunks(file);
-    if (list.mended)
-        file = *list.mended;
-    const SpngContext context(0);
-    spng_ctx* ctx = context.get();
-    if (!ctx)
-        throw std::bad_alloc();
-    // A bad checksum on a chunk the picture needs refuses the file; on another
-    // chunk, that chunk is dropped.
-    check(spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_DISCARD));
-    check(spng_set_chunk_limits(ctx, maxChunkBytes, maxCachedChunkBytes));
-    check(spng_set_image_limits(ctx, std::uint32_t(maxPictureSide), std::uint32_t(maxPictureSide)));
-    check(spng_set_png_buffer(ctx, file.data(), file.size()));
-
-    spng_ihdr ihdr{};
-    check(spng_get_ihdr(ctx, &ihdr));
-    const std::int64_t pixels = std::int64_t(ihdr.width) * ihdr.height;
-    if (pixels > maxPicturePixels)
-        throw PngError("the image has " + std::to_string(pixels) + " pixels; at most " +
-                       std::to_string(maxPicturePixels) + " are accepted");
-    const Samples samples = samplesOf(ihdr.color_type);
-    const PixelFormat format = PixelFormat::png(samples, ihdr.bit_depth);
-    std::vector<ColourEntry> table;
-    if (samples == Samples::palette)
-        table = paletteOf(ctx);
-
-    std::size_t size = 0;
-    check(spng_decoded_image_size(ctx, SPNG_FMT_RAW, &size));
-    const auto width = std::int32_t(ihdr.width), height = std::int32_t(ihdr.height);
-    const std::size_t tight = size / std::size_t(height);
-    const std::size_t stride = Bitmap::strideFor(width, format.bitsPerPixel);
-    ByteBuffer pixelsBuffer(stride * std::size_t(height));
-    check(spng_decode_image(ctx, pixelsBuffer.data(), size, SPNG_FMT_RAW, 0));
+    OpenedPng png(file);
+    spng_ctx* ctx = png.ctx();
+    ByteBuffer pixelsBuffer(png.stride * std::size_t(png.height));
+    check(spng_decode_image(ctx, pixelsBuffer.data(), png.size, SPNG_FMT_RAW, 0));
     // Reading on to the end checks what the image data left: the last image
     // chunk's checksum and the chunks after it.
     check(spng_decode_chunks(ctx));
-    std::shared_ptr<const PngChunks> chunks = chunksOf(ctx, samples, list);
-    spreadRows(pixelsBuffer, tight, stride, height);
-    Bitmap bitmap =
-        Bitmap::adopt(width, height, format, std::move(table), std::move(pixelsBuffer), 0, RowOrder::topDown);
-    clearRowTails(bitmap);
-    if (samples == Samples::palette)
+    std::shared_ptr<const PngChunks> chunks = chunksOf(ctx, png.samples, png.list);
+    spreadRows(pixelsBuffer, png.tight, png.stride, png.height);
+    Bitmap bitmap = Bitmap::adopt(png.width, png.height, png.format, std::move(png.table),
+                                  std::move(pixelsBuffer), 0, RowOrder::topDown);
+    clearRowTails(bitmap, 0, bitmap.height());
+    if (png.samples == Samples::palette)
         checkColourIndices<PngError>(bitmap, "palette");
     bitmap.setPngChunks(std::move(chunks));
     return bitmap;
+}
+
+struct PngRowsDecoding::State {
+    ByteBuffer file;
+    std::optional<OpenedPng> png;
+    Bitmap sheet;
+    std::thread thread;
+    mutable std::mutex mutex;
+    mutable std::condition_variable decoded;
+    std::atomic<std::int32_t> rows{0}; // rows given out
+    std::atomic<bool> stop{false};
+    std::exception_ptr error; // under the mutex, as `done`
+    bool done = false;
+
+    // Decodes band by band, each checked before it is given out.
+    void decode()
+    {
+        try {
+            spng_ctx* ctx = png->ctx();
+            for (std::int32_t top = 0; top < sheet.height() && !stop.load(std::memory_order_relaxed);) {
+                const std::int32_t bottom = std::min(sheet.height(), top + bandRows);
+                for (std::int32_t y = top; y < bottom; ++y) {
+                    const int status = spng_decode_row(ctx, sheet.row(y), png->tight);
+                    if (status != SPNG_EOI)
+                        check(status);
+                }
+                clearRowTails(sheet, top, bottom);
+                if (png->samples == Samples::palette)
+                    checkColourIndices<PngError>(sheet, "palette", top, bottom);
+                if (!file.intact())
+                    throw LoadError(fileChangedWhileRead);
+                top = bottom;
+                const std::lock_guard lock(mutex);
+                rows.store(bottom, std::memory_order_release);
+                decoded.notify_all();
+            }
+            if (!stop.load(std::memory_order_relaxed))
+                check(spng_decode_chunks(ctx));
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            error = std::current_exception();
+        }
+        const std::lock_guard lock(mutex);
+        done = true;
+        decoded.notify_all();
+    }
+};
+
+std::unique_ptr<PngRowsDecoding> PngRowsDecoding::start(ByteBuffer file)
+{
+    auto state = std::make_unique<State>();
+    state->file = std::move(file);
+    const std::span<const std::uint8_t> bytes(state->file.data(), state->file.size());
+    OpenedPng& png = state->png.emplace(bytes);
+    const std::span<const std::uint8_t> decoded =
+        png.list.mended ? std::span<const std::uint8_t>(png.list.mended->data(), png.list.mended->size())
+                        : bytes;
+    if (png.interlaced || !chunksWhole(decoded))
+        return nullptr;
+    check(spng_decode_image(png.ctx(), nullptr, 0, SPNG_FMT_RAW, SPNG_DECODE_PROGRESSIVE));
+    // The kept chunks all come before the image data.
+    std::shared_ptr<const PngChunks> chunks = chunksOf(png.ctx(), png.samples, png.list);
+    state->sheet = Bitmap::adopt(png.width, png.height, png.format, png.table,
+                                 ByteBuffer(png.stride * std::size_t(png.height)), 0, RowOrder::topDown);
+    state->sheet.setPngChunks(std::move(chunks));
+    State* s = state.get();
+    state->thread = std::thread([s] { s->decode(); });
+    return std::unique_ptr<PngRowsDecoding>(new PngRowsDecoding(std::move(state)));
+}
+
+PngRowsDecoding::PngRowsDecoding(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+
+PngRowsDecoding::~PngRowsDecoding()
+{
+    m_state->stop.store(true, std::memory_order_relaxed);
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+}
+
+const Bitmap& PngRowsDecoding::sheet() const
+{
+    return m_state->sheet;
+}
+
+void PngRowsDecoding::waitForRows(std::int32_t end) const
+{
+    const State& s = *m_state;
+    if (s.rows.load(std::memory_order_acquire) >= end)
+        return;
+    std::unique_lock lock(s.mutex);
+    s.decoded.wait(lock, [&] { return s.rows.load(std::memory_order_acquire) >= end || s.done; });
+    if (s.rows.load(std::memory_order_acquire) >= end)
+        return;
+    if (s.error)
+        std::rethrow_exception(s.error);
+    throw std::logic_error("rows past the sheet's end were waited for");
+}
+
+void PngRowsDecoding::finish()
+{
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+    if (m_state->error)
+        std::rethrow_exception(m_state->error);
 }
 
 } // namespace tessarine

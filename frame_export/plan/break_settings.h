@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,9 @@ struct BreakSettings {
     // each frame on the caller's thread right after its progress is set;
     // unset, as many as there are processors.
     std::optional<unsigned> workers = std::nullopt;
+    // Where the sheet's rows are still being decoded: waits until the rows
+    // before the one given are there, or throws why they never will be.
+    std::function<void(std::int32_t)> waitForRows = nullptr;
     // The sheet's file, which no frame may replace.
     std::optional<FileIdentity> sheetFile = std::nullopt;
     // Each frame's data made durable before it is named, and the names in

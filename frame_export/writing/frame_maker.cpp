@@ -5,6 +5,7 @@
 #include "graphics/error.h"
 #include "graphics/file_calls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -14,7 +15,7 @@ FrameMaker::FrameMaker(const Bitmap& source, const BreakPlan& plan, const BreakS
                        FileCalls& calls)
     : m_source(source), m_plan(plan), m_calls(calls), m_scan(plan), m_names(settings.nameTemplate),
       m_cutter(source, plan, settings.fileFormat), m_width(plan.frameWidth), m_height(plan.frameHeight),
-      m_sync(settings.syncFiles)
+      m_sync(settings.syncFiles), m_waitForRows(settings.waitForRows)
 {
     // A cell's frame in the sheet's own layout, of the sheet's own file
     // format, is written straight from the sheet's rows; 2-bit BMP pixels
@@ -32,6 +33,8 @@ std::unique_ptr<AtomicFile> FrameMaker::make(std::uint32_t index)
 {
     while (m_scan.index() < index)
         m_scan.advance();
+    if (m_waitForRows)
+        m_waitForRows(std::int32_t(std::clamp<std::int64_t>(m_scan.y() + m_height, 0, m_source.height())));
     const std::string& path = m_names.name(m_scan.number());
     auto file = std::make_unique<AtomicFile>(path, m_calls, closeMayReportWriteErrors(path), m_sync);
     try {

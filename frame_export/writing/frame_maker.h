@@ -10,6 +10,7 @@
 #include "graphics/png.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,7 @@ class FrameMaker {
     std::int32_t m_height;
     std::optional<PngEncoder> m_png;
     bool m_sync;
+    std::function<void(std::int32_t)> m_waitForRows;
     bool m_inPlace = false;            // frames that lie wholly in the sheet are its own bytes
     std::vector<std::uint8_t> m_bytes; // a BMP frame's file
     std::string m_folder;

@@ -6,6 +6,7 @@
 #include "graphics/rgba.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/files.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -371,6 +372,50 @@ TEST_F(Cli, RefusalsAndFailuresExitWithOneAndSayWhy)
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(r.out, "");
     }
+}
+
+// A PNG sheet's frames are written while its later rows decode. Where its
+// image data is damaged part way, the frames of the rows before the damage
+// are kept, as before any failed frame, and the run says why the sheet
+// cannot be read, as for a sheet refused whole.
+TEST_F(Cli, APngSheetDamagedPartWayKeepsTheFramesBeforeTheDamage)
+{
+    std::vector<test::Bytes> rows;
+    for (int r = 0; r < 200; ++r)
+        rows.push_back(test::Bytes(8, std::uint8_t(r)));
+    const auto write = [&](const char* name, std::size_t badRow) {
+        const test::Bytes png = test::pngOf({test::ihdr(8, 200, 8, 0), test::idat(rows, badRow)});
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        return (dir / name).string();
+    };
+    const std::string whole = write("whole.png", ~std::size_t(0)), damaged = write("damaged.png", 120);
+
+    const Result good = runWith({"-W", "8", "-H", "8", "-o", (dir / "a").string(), "-p", "f#", whole});
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(test::filesIn(dir / "a").size(), 25u);
+    const Bitmap last = readPng(readFileBytes((dir / "a/f25.png").string()));
+    EXPECT_EQ(last.pixel(3, 7), 199u);
+
+    // Rows come a band of 16 at a time: the band of row 120 starts at row 112.
+    const Result bad = runWith({"-W", "8", "-H", "8", "-o", (dir / "b").string(), "-p", "f#", damaged});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "tessarine-break: cannot read \"" + damaged +
+                           "\": the PNG data is damaged: invalid scanline filter\n");
+    std::set<std::string> kept;
+    for (int k = 1; k <= 14; ++k) {
+        std::string name = "f";
+        name += std::to_string(k);
+        kept.insert(name + ".png");
+    }
+    EXPECT_EQ(test::filesIn(dir / "b"), kept);
+
+    // A run that reads the pixels first refuses the sheet before it writes.
+    const Result skipping =
+        runWith({"--skip-empty", "-W", "8", "-H", "8", "-o", (dir / "c").string(), "-p", "f#", damaged});
+    EXPECT_EQ(skipping.status, 1);
+    EXPECT_EQ(skipping.err, bad.err);
+    EXPECT_FALSE(fs::exists(dir / "c"));
 }
 
 // Two sprites on transparent pixels: a 3 x 5 one at 2,1 and a 6 x 2 one at

@@ -9,6 +9,7 @@
 #include "graphics/file_bytes.h"
 #include "graphics/file_calls.h"
 #include "graphics/picture.h"
+#include "graphics/png.h"
 #include "graphics/rgba.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/files.h"
@@ -155,6 +156,38 @@ TEST(ThreadedRun, AMappedSheetGivesTheSameFiles)
     expectTheFilesOfToday(mapped);
 }
 
+// A PNG sheet whose rows decode while three threads write the frames of
+// the rows done gives the files a run of the whole sheet gives.
+TEST(ThreadedRun, APngSheetStillDecodingGivesTheSameFiles)
+{
+    const test::TempDir dir;
+    const Bitmap sheet = test::patternedBitmap(48, 400, {"rgba8", PixelFormat::png(Samples::rgba, 8), {}});
+    const std::vector<std::uint8_t> png = encodePng(sheet);
+    ByteBuffer bytes(png.size());
+    std::memcpy(bytes.data(), png.data(), png.size());
+    const std::unique_ptr<PngRowsDecoding> decoding = PngRowsDecoding::start(std::move(bytes));
+    ASSERT_NE(decoding, nullptr);
+    BreakSettings settings = test::settings((dir / "d/f####.png").string(), 16, 16, 1);
+    settings.fileFormat = FrameFileFormat::png;
+    settings.workers = 3;
+    settings.waitForRows = [&](std::int32_t end) { decoding->waitForRows(end); };
+    std::filesystem::create_directories(dir / "d");
+    OrderedProgress progress;
+    const BreakPlan plan = BreakBitmap(decoding->sheet(), settings, progress);
+    decoding->finish();
+    BreakSettings whole = settings;
+    whole.waitForRows = nullptr;
+    whole.nameTemplate = (dir / "w/f####.png").string();
+    std::filesystem::create_directories(dir / "w");
+    OrderedProgress wholeProgress;
+    BreakBitmap(sheet, whole, wholeProgress);
+    FrameNames during(settings.nameTemplate), after(whole.nameTemplate);
+    for (FrameScan scan(plan); !scan.done(); scan.advance())
+        ASSERT_EQ(fileBytes(during.name(scan.number())), fileBytes(after.name(scan.number())))
+            << "frame " << scan.index();
+    EXPECT_EQ(filesIn(dir / "d").size(), plan.count);
+}
+
 const test::FormatCase bgr24{"bgr24", PixelFormat::bgr24(), {}};
 
 // Twelve 10 x 10 frames named from `nameTemplate`, on three threads; the
@@ -183,7 +216,7 @@ TEST(ThreadedRun, AFrameThatCannotBeMadeEndsTheRunThere)
         const test::TempDir dir;
         for (int k = 1; k <= 12; ++k)
             if (k != 5)
-                fs::create_directory(dir / ("d" + std::to_string(k)));
+                fs::create_directory(dir / "d" += std::to_string(k));
         int progressed = 0;
         EXPECT_EQ(failureOfTwelveFrames((dir / "d#/f.bmp").string(), &progressed),
                   messages::cannotCreateFile((dir / "d5/f.bmp").string(), "No such file or directory"));
@@ -193,7 +226,7 @@ TEST(ThreadedRun, AFrameThatCannotBeMadeEndsTheRunThere)
                 continue;
             const std::set<std::string> expected =
                 k < 5 ? std::set<std::string>{"f.bmp"} : std::set<std::string>{};
-            ASSERT_EQ(filesIn(dir / ("d" + std::to_string(k))), expected)
+            ASSERT_EQ(filesIn(dir / "d" += std::to_string(k)), expected)
                 << "frame " << k << ", round " << round;
         }
     }

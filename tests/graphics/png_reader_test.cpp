@@ -1,7 +1,9 @@
+#include "graphics/byte_buffer.h"
 #include "graphics/error.h"
 #include "graphics/file_bytes.h"
 #include "graphics/picture.h"
 #include "graphics/png.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,69 +18,12 @@ namespace tessarine {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void put32(Bytes& out, std::uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(std::uint8_t(v >> shift));
-}
-
-Bytes chunk(const char* type, const Bytes& data)
-{
-    Bytes out;
-    put32(out, std::uint32_t(data.size()));
-    for (int i = 0; i < 4; ++i)
-        out.push_back(std::uint8_t(type[i]));
-    for (std::uint8_t byte : data)
-        out.push_back(byte);
-    const uLong crc = crc32(crc32(0, nullptr, 0), out.data() + 4, uInt(4 + data.size()));
-    put32(out, std::uint32_t(crc));
-    return out;
-}
-
-Bytes ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colourType)
-{
-    Bytes data;
-    put32(data, width);
-    put32(data, height);
-    for (std::uint8_t field : {depth, colourType, std::uint8_t(0), std::uint8_t(0), std::uint8_t(0)})
-        data.push_back(field);
-    return chunk("IHDR", data);
-}
-
-Bytes palette(int entries)
-{
-    Bytes data;
-    for (int i = 0; i < entries; ++i)
-        for (int channel : {i * 40, 255 - i, i})
-            data.push_back(std::uint8_t(channel));
-    return chunk("PLTE", data);
-}
-
-// The image data of unfiltered rows.
-Bytes idat(const std::vector<Bytes>& rows)
-{
-    Bytes raw;
-    for (const Bytes& row : rows) {
-        raw.push_back(0);
-        raw.insert(raw.end(), row.begin(), row.end());
-    }
-    uLongf size = compressBound(uLong(raw.size()));
-    Bytes packed(size);
-    compress(packed.data(), &size, raw.data(), uLong(raw.size()));
-    packed.resize(size);
-    return chunk("IDAT", packed);
-}
-
-Bytes pngOf(const std::vector<Bytes>& chunks)
-{
-    Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    for (const Bytes& c : chunks)
-        file.insert(file.end(), c.begin(), c.end());
-    const Bytes end = chunk("IEND", {});
-    file.insert(file.end(), end.begin(), end.end());
-    return file;
-}
+using test::chunk;
+using test::idat;
+using test::ihdr;
+using test::palette;
+using test::pngOf;
+using test::put32;
 
 std::string refusal(const Bytes& file)
 {
@@ -186,6 +131,89 @@ TEST(ReadPng, RowsAreBmpStridesApart)
     EXPECT_EQ(rgb.row(1) - rgb.row(0), 12);
     EXPECT_EQ(rgb.pixel(2, 1), 0x010203u);
     EXPECT_EQ(std::vector<std::uint8_t>(rgb.row(0) + 9, rgb.row(0) + 12), std::vector<std::uint8_t>(3, 0));
+}
+
+ByteBuffer bufferOf(const Bytes& file)
+{
+    ByteBuffer buffer(file.size());
+    std::memcpy(buffer.data(), file.data(), file.size());
+    return buffer;
+}
+
+// Rows of 8 grey pixels, each row its number; one of the rows' filter byte
+// may be damaged, and one of a palette image's pixels may be past its palette.
+Bytes greyRows(int rows, std::size_t badFilterRow = ~std::size_t(0))
+{
+    std::vector<Bytes> data;
+    for (int r = 0; r < rows; ++r)
+        data.push_back(Bytes(8, std::uint8_t(r)));
+    return pngOf({ihdr(8, std::uint32_t(rows), 8, 0), idat(data, badFilterRow)});
+}
+
+// Decoded a band at a time, the sheet is readPng's, row for row, with its
+// chunks; the rows before a fault are given out, and the fault is the one
+// readPng refuses the file for.
+TEST(PngRowsDecoding, GivesReadPngsRowsAndItsFaultAfterTheRowsBeforeIt)
+{
+    std::vector<Bytes> paletteRows(100, Bytes{0, 1, 2, 1});
+    paletteRows[70][3] = 7;
+    const struct {
+        const char* name;
+        Bytes file;
+        std::int32_t fineRows; // rows known good before the fault
+        std::string fault;
+        bool numberedRows; // each row's pixels its number; else the palette rows
+    } cases[] = {
+        {"whole", greyRows(200), 200, "", true},
+        {"a row's filter damaged", greyRows(200, 120), 112,
+         "the PNG data is damaged: invalid scanline filter", true},
+        {"a pixel past the palette", pngOf({ihdr(4, 100, 8, 3), palette(4), idat(paletteRows)}), 64,
+         "the pixel at (3, 70) uses colour 7, beyond the palette of 4 entries", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<PngRowsDecoding> decoding = PngRowsDecoding::start(bufferOf(c.file));
+        ASSERT_NE(decoding, nullptr);
+        const Bitmap& sheet = decoding->sheet();
+        decoding->waitForRows(c.fineRows);
+        if (c.fault.empty()) {
+            decoding->finish();
+            const Bitmap whole = readPng(c.file);
+            ASSERT_EQ(sheet.format(), whole.format());
+            for (std::int32_t y = 0; y < whole.height(); ++y)
+                ASSERT_EQ(std::memcmp(sheet.row(y), whole.row(y), whole.stride()), 0) << y;
+            continue;
+        }
+        EXPECT_EQ(refusal(c.file), c.fault);
+        for (std::int32_t y = 0; y < c.fineRows; ++y)
+            EXPECT_EQ(sheet.pixel(1, y), c.numberedRows ? std::uint64_t(y) : 1u) << y;
+        try {
+            decoding->waitForRows(sheet.height());
+            ADD_FAILURE() << "the fault was not met";
+        } catch (const PngError& e) {
+            EXPECT_EQ(std::string(e.what()), c.fault);
+        }
+        EXPECT_THROW(decoding->finish(), PngError);
+    }
+}
+
+// A file that a fault could stop late in a chunk after the rows, or whose
+// rows come whole only at the last pass, is left to readPng, which refuses a
+// damaged file before anything is written.
+TEST(PngRowsDecoding, LeavesToReadPngWhatItMustReadWhole)
+{
+    const Bytes good = greyRows(20);
+    Bytes interlaced = good;
+    interlaced[8 + 8 + 12] = 1; // IHDR's interlace method
+    const uLong crc = crc32(crc32(0, nullptr, 0), interlaced.data() + 12, 17);
+    for (int k = 0; k < 4; ++k)
+        interlaced[8 + 8 + 13 + std::size_t(k)] = std::uint8_t(crc >> (24 - 8 * k));
+    Bytes badChecksum = good;
+    badChecksum[good.size() - 20] ^= 1;             // in the image data
+    const Bytes cut(good.begin(), good.end() - 12); // no IEND
+    EXPECT_NE(PngRowsDecoding::start(bufferOf(good)), nullptr);
+    for (const Bytes& file : {interlaced, badChecksum, cut})
+        EXPECT_EQ(PngRowsDecoding::start(bufferOf(file)), nullptr);
 }
 
 } // namespace

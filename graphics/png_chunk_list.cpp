@@ -73,6 +73,7 @@ PngChunkList listPngChunks(std::span<const std::uint8_t> file)
     bool srgbSeen = false;
     std::optional<Mend> mend;
     Chunk mended;
+    bool checksumsRight = true;
     for (std::size_t at = signatureBytes; at + 12 <= file.size();) {
         Chunk chunk;
         chunk.at = at;
@@ -81,6 +82,9 @@ PngChunkList listPngChunks(std::span<const std::uint8_t> file)
         chunk.data = file.data() + at + 8;
         if (chunk.length > file.size() - at - 12)
             break; // cut short: the decoder says so
+        checksumsRight =
+            checksumsRight && crc32(crc32(0, nullptr, 0), file.data() + at + 4, uInt(4 + chunk.length)) ==
+                                  bigEndian32(chunk.data + chunk.length);
         if (at == signatureBytes && chunk.is("CgBI"))
             throw PngError(
                 "the file is an Apple-optimised PNG (CgBI) as iOS app bundles hold them, which only "
@@ -113,6 +117,7 @@ PngChunkList listPngChunks(std::span<const std::uint8_t> file)
         } else if (chunk.is("iCCP")) {
             list.iccpBeforeSrgb = !srgbSeen;
         } else if (chunk.is("IEND")) {
+            list.whole = checksumsRight && chunk.end() == file.size();
             break;
         }
         at = chunk.end();

@@ -19,6 +19,9 @@ struct PngChunkList {
     // Of sRGB and iCCP, which say the same thing two ways, the first one
     // holds; the other is dropped.
     bool iccpBeforeSrgb = false;
+    // Every chunk ends inside the file with its checksum right, and IEND is
+    // the last: decoding can then fail only in the image data's own stream.
+    bool whole = false;
 };
 
 // Reads the chunk list of a file that starts with the PNG signature. Throws

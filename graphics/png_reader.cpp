@@ -6,8 +6,6 @@
 #include "graphics/png_chunk_list.h"
 #include "graphics/spng_context.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -187,28 +185,6 @@ struct OpenedPng {
     spng_ctx* ctx() const { return context.get(); }
 };
 
-// Whether every chunk ends inside the file with its checksum right and IEND
-// is the last, so that decoding can only fail in the image data's own
-// stream, not in a chunk it meets late.
-bool chunksWhole(std::span<const std::uint8_t> file)
-{
-    const auto be32 = [&](std::size_t at) {
-        return std::uint32_t(file[at]) << 24 | std::uint32_t(file[at + 1]) << 16 |
-               std::uint32_t(file[at + 2]) << 8 | file[at + 3];
-    };
-    for (std::size_t at = sizeof signature; at + 12 <= file.size();) {
-        const std::uint32_t length = be32(at);
-        if (length > file.size() - at - 12)
-            return false;
-        if (crc32(crc32(0, nullptr, 0), file.data() + at + 4, uInt(length + 4)) != be32(at + 8 + length))
-            return false;
-        at += 12 + std::size_t(length);
-        if (std::memcmp(file.data() + at - 8 - length, "IEND", 4) == 0)
-            return at == file.size();
-    }
-    return false;
-}
-
 // Rows a band holds: the decoding gives rows out a band at a time.
 constexpr std::int32_t bandRows = 16;
 
@@ -291,10 +267,7 @@ std::unique_ptr<PngRowsDecoding> PngRowsDecoding::start(ByteBuffer file)
     state->file = std::move(file);
     const std::span<const std::uint8_t> bytes(state->file.data(), state->file.size());
     OpenedPng& png = state->png.emplace(bytes);
-    const std::span<const std::uint8_t> decoded =
-        png.list.mended ? std::span<const std::uint8_t>(png.list.mended->data(), png.list.mended->size())
-                        : bytes;
-    if (png.interlaced || !chunksWhole(decoded))
+    if (png.interlaced || !png.list.whole)
         return nullptr;
     check(spng_decode_image(png.ctx(), nullptr, 0, SPNG_FMT_RAW, SPNG_DECODE_PROGRESSIVE));
     // The kept chunks all come before the image data.

@@ -311,7 +311,7 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
             atlas = AtlasRequest{options.atlas,
                                  {std::filesystem::path(options.source).filename().string(), source.width(),
                                   source.height(), TESSARINE_VERSION}};
-        if (decoding)
+        if (decoding && writesAsRowsDecode)
             settings.waitForRows = [&](std::int32_t end) { decoding->waitForRows(end); };
         settings.sheetFile = identityOf(options.source);
         settings.syncFiles = settings.syncFolders = options.sync;

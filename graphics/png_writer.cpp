@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -96,7 +97,7 @@ struct PngEncoder::Stream {
     };
     std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor;
     std::vector<std::uint8_t> rows;   // each row behind its filter byte
-    std::vector<std::uint8_t> packed; // the zlib stream of the rows
+    std::vector<std::uint8_t> packed; // room for a zlib stream, only ever grown
 
     explicit Stream(int level)
     {
@@ -107,23 +108,25 @@ struct PngEncoder::Stream {
             throw std::bad_alloc();
     }
 
-    // The zlib stream of `length` bytes into `packed`.
-    void compress(const std::uint8_t* data, std::size_t length)
+    // The zlib stream of `length` bytes, in `packed`.
+    std::span<const std::uint8_t> compress(const std::uint8_t* data, std::size_t length)
     {
-        packed.resize(libdeflate_zlib_compress_bound(compressor.get(), length));
+        const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), length);
+        if (packed.size() < bound)
+            packed.resize(bound);
         const std::size_t size =
             libdeflate_zlib_compress(compressor.get(), data, length, packed.data(), packed.size());
         if (size == 0)
             throw std::logic_error("libdeflate found its own bound too small");
-        packed.resize(size);
+        return {packed.data(), size};
     }
 
     // The rows as IDAT chunks of at most idatSize bytes each.
     void writeRows(ChunkWriter& w)
     {
-        compress(rows.data(), rows.size());
-        for (std::size_t at = 0; at < packed.size(); at += idatSize)
-            w.chunk("IDAT", packed.data() + at, std::min(idatSize, packed.size() - at));
+        const std::span<const std::uint8_t> stream = compress(rows.data(), rows.size());
+        for (std::size_t at = 0; at < stream.size(); at += idatSize)
+            w.chunk("IDAT", stream.data() + at, std::min(idatSize, stream.size() - at));
     }
 };
 
@@ -173,8 +176,9 @@ void PngEncoder::encodePart(const Bitmap& bitmap, std::int64_t x, std::int64_t y
         w.bytes(chunks.iccName->data(), chunks.iccName->size());
         w.byte(0);
         w.byte(0); // deflate
-        m_stream->compress(chunks.iccProfile.data(), chunks.iccProfile.size());
-        w.bytes(m_stream->packed.data(), m_stream->packed.size());
+        const std::span<const std::uint8_t> profile =
+            m_stream->compress(chunks.iccProfile.data(), chunks.iccProfile.size());
+        w.bytes(profile.data(), profile.size());
         w.end();
     }
     if (chunks.srgbIntent) {

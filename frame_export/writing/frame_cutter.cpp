@@ -23,12 +23,11 @@ void FrameCutter::makeBitmaps()
         m_converted = Bitmap(width, height, m_layout.format, m_layout.colourTable);
         m_converted.setPngChunks(m_source.pngChunks());
     }
-    m_made = true;
 }
 
 const Bitmap& FrameCutter::cut(const FrameScan& scan)
 {
-    if (!m_made)
+    if (m_cut.isEmpty())
         makeBitmaps();
     // A sprite's frame is its box on the background; a cell's frame the
     // sheet there, white past its edge.

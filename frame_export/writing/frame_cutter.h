@@ -27,7 +27,6 @@ class FrameCutter {
     const BreakPlan& m_plan;
     FrameLayout m_layout;
     bool m_sameBytes = true;
-    bool m_made = false;
     Bitmap m_cut;
     Bitmap m_converted;
 };

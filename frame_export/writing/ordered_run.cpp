@@ -56,8 +56,8 @@ class Ring {
         m_taken = index + 1;
         // Waiting workers wake once half the ring is free, not at every slot:
         // each wake costs a switch, and woken together they claim a job each.
-        if (m_idle > 0 &&
-            2 * (m_taken + m_slots.size() - std::min(m_next, m_taken + m_slots.size())) >= m_slots.size())
+        // (Jobs are claimed only into free slots: m_next never passes m_taken + slots.)
+        if (m_idle > 0 && 2 * (m_taken + m_slots.size() - m_next) >= m_slots.size())
             m_room.notify_all();
         return taken;
     }

@@ -9,12 +9,12 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := bmp_reader png_reader frame_names break_run
 
 # Everything the build and the tests need, from Debian's packages.
-DEBIAN_PACKAGES := cmake g++ make pkg-config libgtest-dev libpng-dev libspng-dev libdeflate-dev zlib1g-dev libcli11-dev nlohmann-json3-dev qt6-base-dev qt6-svg-dev libqt6svg6 \
+DEBIAN_PACKAGES := cmake g++ make pkg-config libgtest-dev libpng-dev libspng-dev libdeflate-dev zlib1g-dev libcli11-dev nlohmann-json3-dev libtinyxml2-dev qt6-base-dev qt6-svg-dev libqt6svg6 \
     fonts-liberation fonts-dejavu-core desktop-file-utils appstream dpkg-dev file clang-format
 
 PREFIX ?= /usr/local
 
-.PHONY: deps configure build test run install deb asan tsan bench fuzz clean
+.PHONY: deps configure build test engines run install deb asan tsan bench fuzz clean
 
 deps:
 	@missing="$$(for p in $(DEBIAN_PACKAGES); do \
@@ -33,10 +33,19 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # Every test, then the core's tests again under the sanitizers.
-test: build
+test: build engines
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory asan
 	@$(MAKE) --no-print-directory tsan
+
+# The engines' own readers that the engine-file tests read atlases back with:
+# Tiled's tmxrasterizer from Debian, PixiJS and spine-core from npm. Offline,
+# the tests that need them skip.
+engines:
+	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="tiled" || echo "tiled not installed: its test skips"
+	@cd tests/engines && if ! command -v npm > /dev/null; then echo "no npm: the tests that need it skip"; \
+	elif [ ! node_modules/.package-lock.json -nt package-lock.json ]; then \
+	    npm ci --no-audit --no-fund --loglevel=error || echo "npm packages not installed: their tests skip"; fi
 
 run: build
 	$(BUILD_DIR)/main_window/tessarine

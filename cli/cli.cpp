@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "cli/atlas_options.h"
 #include "cli/interrupts.h"
 #include "cli/layout_options.h"
 #include "cli/sprite_options.h"
@@ -63,7 +64,7 @@ struct Options {
     SpriteOptions sprites;
     std::string format;
     int compression = defaultPngCompression;
-    std::string atlas;
+    AtlasOptions atlases;
     bool sync = false;
 };
 
@@ -108,9 +109,7 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
                    "zlib level of PNG frames, 0..9: higher is smaller and slower (default: 6)")
         ->check(CLI::Range(0, 9))
         ->option_text("N");
-    app.add_option("--atlas", options.atlas,
-                   "write a JSON atlas of the frames (the hash format of 2-D engines), also with --dry-run")
-        ->option_text("FILE.json");
+    options.atlases.addTo(app, options.sprites.option());
     app.add_flag("--sync", options.sync,
                  "make every frame and the atlas durable (on disk) before the run reports success");
     app.add_option("SOURCE", options.source,
@@ -124,6 +123,7 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
         reversed.pop_back();
     try {
         app.parse(reversed);
+        options.atlases.parsed(app);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return 0;
@@ -306,11 +306,15 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
                     return 2;
                 }
         }
-        std::optional<AtlasRequest> atlas;
-        if (!options.atlas.empty())
-            atlas = AtlasRequest{options.atlas,
-                                 {std::filesystem::path(options.source).filename().string(), source.width(),
-                                  source.height(), TESSARINE_VERSION}};
+        std::vector<AtlasRequest> atlases;
+        for (const AtlasChoice& choice : options.atlases.atlases()) {
+            AtlasSheet sheet{std::filesystem::path(options.source).filename().string(), source.width(),
+                             source.height(), TESSARINE_VERSION, ""};
+            // Godot and Tiled load the image themselves, from the file's own folder.
+            if (choice.format == AtlasFormat::godot || choice.format == AtlasFormat::tiled)
+                sheet.imagePath = sheetPathFrom(choice.path, options.source);
+            atlases.push_back({choice.path, choice.format, std::move(sheet), options.atlases.animations()});
+        }
         if (decoding && writesAsRowsDecode)
             settings.waitForRows = [&](std::int32_t end) { decoding->waitForRows(end); };
         settings.sheetFile = identityOf(options.source);
@@ -323,7 +327,7 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
             // Refused wherever the run is, except for the probe, which would write.
             requireDestination(options.destination);
             settings.nameTemplate = buildNameTemplate(options.destination, options.pattern, extension);
-            const BreakPlan plan = runBreak(source, settings, atlas, silent, true);
+            const BreakPlan plan = runBreak(source, settings, atlases, silent, true);
             printFrames(plan, settings, out);
             if (!options.quiet)
                 noteUnusedPixels(plan, err);
@@ -334,7 +338,7 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
         if (errIsTerminal && !options.quiet)
             bar.emplace(err);
         const BreakPlan written =
-            runBreak(source, settings, atlas, bar ? static_cast<ProgressSink&>(*bar) : silent);
+            runBreak(source, settings, atlases, bar ? static_cast<ProgressSink&>(*bar) : silent);
         bar.reset();
         // Every frame is written; what the file holds after its last row is still checked.
         if (decoding)
@@ -350,6 +354,9 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
         return 0;
     } catch (const std::bad_alloc&) {
         throw;
+    } catch (const AnimationOutOfRange& e) {
+        err << programName << ": --animation: " << e.what() << "\nRun with --help for more information.\n";
+        return 2;
     } catch (const RunCancelled& e) {
         if (!options.quiet)
             err << programName << ": " << run_report::interrupted(e.framesWritten()) << '\n';

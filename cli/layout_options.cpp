@@ -36,8 +36,8 @@ CLI::Validator pairOf(char separator, std::int64_t least, const std::string& for
         form);
 }
 
-// "3,7-9": cells numbered from 1, as ranges counted from 0; none where the
-// list is not made of numbers from 1 and ranges that do not run backwards.
+} // namespace
+
 std::optional<std::vector<CellRange>> parseCells(const std::string& text)
 {
     std::vector<CellRange> ranges;
@@ -63,8 +63,6 @@ std::optional<std::vector<CellRange>> parseCells(const std::string& text)
     }
     return ranges;
 }
-
-} // namespace
 
 std::optional<Rgb> parseColour(const std::string& text)
 {

@@ -6,8 +6,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessarine {
+
+// "3,7-9": cells or frames numbered from 1, as ranges counted from 0; none
+// where the list is not made of numbers from 1 and ranges that do not run
+// backwards.
+std::optional<std::vector<CellRange>> parseCells(const std::string& text);
 
 // "#RRGGBB" as a colour; none for anything else.
 std::optional<Rgb> parseColour(const std::string& text);

@@ -19,6 +19,8 @@ class SpriteOptions {
     void addTo(CLI::App& app, LayoutOptions& layout);
     // Takes what was parsed, while the options still exist.
     void parsed(const LayoutOptions& layout);
+    // Before parsing: --sprites, for the options it excludes.
+    CLI::Option* option() const { return m_spritesOption; }
     // After parsing: the sprites asked for, or none for cells.
     const std::optional<SpriteSettings>& settings() const { return m_settings; }
 

@@ -91,10 +91,15 @@ LayoutPanel::LayoutPanel(QWidget* parent, SlotGuard guard, GridSearch* search)
         {QStringLiteral("Same as the sheet"), QStringLiteral("BMP"), QStringLiteral("PNG")});
     frameFormat->setToolTip(
         QStringLiteral("The frames' files: a PNG sheet gives PNG frames unless BMP is chosen"));
-    writeAtlas = new QCheckBox(QStringLiteral("Write an atlas (JSON)"), panel);
-    writeAtlas->setToolTip(QStringLiteral(
-        "Write the frames' rectangles on the sheet for game engines, as the pattern without its '#' and "
-        ".json, next to the frames"));
+    atlasFormat = new QComboBox(panel);
+    atlasFormat->addItem(QStringLiteral("None"));
+    for (const tessarine::AtlasFormat format : tessarine::atlasFormats())
+        if (format != tessarine::AtlasFormat::jsonArray)
+            atlasFormat->addItem(QString::fromStdString(tessarine::atlasFormatTitle(format)), int(format));
+    atlasFormat->setToolTip(QStringLiteral(
+        "Write the frames' rectangles on the sheet for a game engine, next to the frames, as the pattern "
+        "without its '#': JSON (.json), Godot SpriteFrames (.tres), Tiled tileset (.tsx), libGDX and Spine "
+        "(.atlas), Starling (.xml)"));
     classic = new QPushButton(QStringLiteral("Classic"), panel);
     classic->setToolTip(QStringLiteral("Back to the plain grid from the top-left corner"));
     detect = new QPushButton(QStringLiteral("Detect"), panel);
@@ -118,15 +123,14 @@ LayoutPanel::LayoutPanel(QWidget* parent, SlotGuard guard, GridSearch* search)
     add(QStringLiteral("Merge within"), mergeWithin);
     add(QStringLiteral("Align"), align);
     add(QStringLiteral("Frame format"), frameFormat);
-    form->addRow(writeAtlas);
+    add(QStringLiteral("Write an atlas"), atlasFormat);
     form->addRow(detect);
     form->addRow(classic);
     for (QAbstractButton* b :
          {static_cast<QAbstractButton*>(cellsMode), static_cast<QAbstractButton*>(spritesMode),
           static_cast<QAbstractButton*>(useGrid), static_cast<QAbstractButton*>(skipEmpty),
-          static_cast<QAbstractButton*>(writeAtlas), static_cast<QAbstractButton*>(pickColour),
-          static_cast<QAbstractButton*>(keepNumbers), static_cast<QAbstractButton*>(detect),
-          static_cast<QAbstractButton*>(classic)})
+          static_cast<QAbstractButton*>(pickColour), static_cast<QAbstractButton*>(keepNumbers),
+          static_cast<QAbstractButton*>(detect), static_cast<QAbstractButton*>(classic)})
         b->setAccessibleName(b->text());
 
     column->addStretch(1);
@@ -148,7 +152,7 @@ LayoutPanel::LayoutPanel(QWidget* parent, SlotGuard guard, GridSearch* search)
     connect(spritesMode, &QRadioButton::toggled, this, changed);
     // The format changes the frames' names and pixels, not the layout's fields.
     connect(frameFormat, &QComboBox::currentIndexChanged, this, guarded([this] { emit layoutChanged(); }));
-    connect(writeAtlas, &QCheckBox::toggled, this, [this] { emit keptChoicesChanged(); });
+    connect(atlasFormat, &QComboBox::currentIndexChanged, this, [this] { emit keptChoicesChanged(); });
     connect(pickColour, &QPushButton::clicked, this, [this] { m_picking = true; });
     // Detect, pressed again, proposes the next guess, and after the last the first again.
     connect(detect, &QPushButton::clicked, m_search, &GridSearch::next);
@@ -261,9 +265,12 @@ void LayoutPanel::applyFields()
     emit layoutChanged();
 }
 
-bool LayoutPanel::writesAtlas() const
+std::optional<tessarine::AtlasFormat> LayoutPanel::atlasToWrite() const
 {
-    return writeAtlas->isChecked();
+    const QVariant format = atlasFormat->currentData();
+    if (!format.isValid())
+        return std::nullopt;
+    return tessarine::AtlasFormat(format.toInt());
 }
 
 tessarine::FrameFileFormat LayoutPanel::frameFileFormat() const
@@ -284,7 +291,7 @@ void LayoutPanel::enableFields()
     const bool cells = !spritesMode->isChecked();
     openSheet->setEnabled(m_openEnabled);
     for (QWidget* w :
-         std::initializer_list<QWidget*>{cellsMode, spritesMode, order, frameFormat, writeAtlas, classic})
+         std::initializer_list<QWidget*>{cellsMode, spritesMode, order, frameFormat, atlasFormat, classic})
         w->setEnabled(m_inputsEnabled);
     // Sprites take their frame size from the largest one, and no layout.
     for (QWidget* w : std::initializer_list<QWidget*>{offsetX, offsetY, gapX, gapY, useGrid, partial,
@@ -388,8 +395,8 @@ QString LayoutPanel::keptChoices() const
     if (frameFormat->currentIndex() != 0)
         kept.append(frameFileFormat() == tessarine::FrameFileFormat::png ? QStringLiteral("PNG frames")
                                                                          : QStringLiteral("BMP frames"));
-    if (writesAtlas())
-        kept.append(QStringLiteral("atlas on"));
+    if (atlasToWrite())
+        kept.append(atlasFormat->currentText() + QStringLiteral(" atlas"));
     return kept.join(QStringLiteral(", "));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame_export/engine_files/atlas_format.h"
 #include "frame_export/finding/sheet_sprites.h"
 #include "frame_export/plan/frame_format.h"
 #include "frame_export/sheet/sheet_layout.h"
@@ -41,12 +42,13 @@ class LayoutPanel : public QWidget {
     std::optional<tessarine::SheetLayout> layout() const { return m_sprites ? std::nullopt : m_layout; }
     // In the Sprites mode, how sprites are found and placed; none for cells.
     std::optional<tessarine::SpriteSettings> sprites() const { return m_sprites; }
-    bool writesAtlas() const;
+    // The engine file to write beside the frames; none by default.
+    std::optional<tessarine::AtlasFormat> atlasToWrite() const;
     // The frames' file format "Frame format" chooses: with "Same as the
     // sheet", PNG for a PNG sheet and BMP for any other.
     tessarine::FrameFileFormat frameFileFormat() const;
     // The frame format and atlas where they are not the defaults ("PNG
-    // frames, atlas on"), since they stay from sheet to sheet.
+    // frames, Godot atlas"), since they stay from sheet to sheet.
     QString keptChoices() const;
 
     // A click on the sheet: while "Pick empty colour" waits, its colour marks empty cells.
@@ -83,7 +85,7 @@ class LayoutPanel : public QWidget {
     QSpinBox* mergeWithin;
     QComboBox* align;
     QComboBox* frameFormat;
-    QCheckBox* writeAtlas;
+    QComboBox* atlasFormat;
     QPushButton* classic;
     QPushButton* detect;
 

@@ -86,7 +86,7 @@ SheetView::SheetView(QWidget* owner, Guard guard)
                                    panel->mergeWithin,
                                    panel->align,
                                    panel->frameFormat,
-                                   panel->writeAtlas,
+                                   panel->atlasFormat,
                                    panel->detect,
                                    panel->classic};
     for (qsizetype i = 1; i < chain.size(); ++i)

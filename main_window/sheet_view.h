@@ -41,7 +41,7 @@ class SheetView : public QWidget {
     // The cut to draw, or none where a run would be refused, and the status line.
     void showCut(std::optional<PlannedCut> cut, const QString& status);
     std::optional<tessarine::SheetLayout> layout() const { return panel->layout(); }
-    bool writesAtlas() const { return panel->writesAtlas(); }
+    std::optional<tessarine::AtlasFormat> atlasToWrite() const { return panel->atlasToWrite(); }
     tessarine::FrameFileFormat frameFileFormat() const { return panel->frameFileFormat(); }
     std::optional<tessarine::SpriteSettings> sprites() const { return panel->sprites(); }
     // Locked while a run goes and while the main window is collapsed.

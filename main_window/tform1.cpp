@@ -361,6 +361,7 @@ void TForm1::openSource(const QString& fileName, tessarine::Bitmap (*load)(const
         }
         m_source = std::make_shared<const tessarine::Bitmap>(std::move(loaded));
         m_sourceName = toLocal(QFileInfo(fileName).fileName());
+        m_sourcePath = toLocal(fileName);
         m_sheetFile = tessarine::identityOf(toLocal(fileName));
         m_cellSize.reset();
         m_spriteFinder.forget();
@@ -590,18 +591,23 @@ void TForm1::dobreakClick()
         const RunLock lock({this, m_sheetView}, [this] { m_cancelRun = true; });
         const std::string folder = tessarine::run_report::framesFolder(settings.nameTemplate, destination);
         try {
-            std::optional<tessarine::AtlasRequest> atlas;
-            if (m_sheetView && m_sheetView->writesAtlas())
-                atlas = tessarine::AtlasRequest{
-                    tessarine::buildNameTemplate(destination,
-                                                 tessarine::atlasNameFor(toLocal(spattern->text())), ""),
-                    {m_sourceName, m_source->width(), m_source->height(), TESSARINE_VERSION}};
+            std::vector<tessarine::AtlasRequest> atlases;
+            if (const auto format = m_sheetView ? m_sheetView->atlasToWrite() : std::nullopt) {
+                const std::string path = tessarine::buildNameTemplate(
+                    destination, tessarine::atlasNameFor(toLocal(spattern->text()), *format), "");
+                tessarine::AtlasSheet sheet{m_sourceName, m_source->width(), m_source->height(),
+                                            TESSARINE_VERSION, ""};
+                if (*format == tessarine::AtlasFormat::godot || *format == tessarine::AtlasFormat::tiled)
+                    sheet.imagePath = tessarine::sheetPathFrom(path, m_sourcePath);
+                atlases.push_back({path, *format, std::move(sheet), {}});
+            }
             tessarine::BreakPlan plan;
             {
                 // Made on a thread of their own, so that both windows stay live.
                 WindowProgress progress(pb);
-                runInBackground(
-                    [&, sheet = m_source] { plan = tessarine::runBreak(*sheet, settings, atlas, progress); });
+                runInBackground([&, sheet = m_source] {
+                    plan = tessarine::runBreak(*sheet, settings, atlases, progress);
+                });
             }
             showRunResult(fromLocal(tessarine::run_report::framesWritten(plan.count, folder)));
         } catch (const tessarine::RunCancelled& e) {

@@ -126,6 +126,7 @@ class TForm1 : public QWidget {
     // none of them copies it or loses it when another sheet opens.
     std::shared_ptr<const tessarine::Bitmap> m_source = std::make_shared<const tessarine::Bitmap>();
     std::string m_sourceName;                           // the sheet's file name, no folder, for an atlas
+    std::string m_sourcePath;                           // as opened, for an atlas that refers to it
     std::optional<tessarine::FileIdentity> m_sheetFile; // which no frame or atlas may replace
     Anchors* m_anchors;
     Anchors* m_frameAnchors;

@@ -1,32 +1,33 @@
 #pragma once
 
+#include "frame_export/engine_files/animations.h"
+#include "frame_export/engine_files/atlas_format.h"
+#include "frame_export/engine_files/atlas_writers.h"
 #include "frame_export/plan/break_plan.h"
+#include "frame_export/plan/break_settings.h"
 #include "frame_export/sheet/file_identity.h"
 #include "frame_export/writing/atomic_file.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace tessarine {
 
-// What an atlas says of the sheet it describes.
-struct AtlasSheet {
-    std::string imageName; // the sheet's file name, no folder
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::string appVersion;
-};
+// The engine file of the frames a plan takes, in a format: for each frame, in
+// the run's order and by its file's name (no folder), the part of the sheet
+// that holds its pixels (a cell cut at the sheet's edge, or a sprite's box),
+// where that part lies in the frame and the frame's size; and the animations
+// where the format has them. Names are escaped for the format; one that is
+// not valid UTF-8 keeps its valid sequences and has each other byte written
+// as the character of that code in Latin-1. Throws Refusal where two frames
+// would have the same name and where the format cannot describe the cut or a
+// name, and AnimationOutOfRange for an animation past the last frame.
+std::string atlasText(AtlasFormat format, const BreakPlan& plan, const BreakSettings& settings,
+                      const AtlasSheet& sheet, const AnimationRequest& animations = {});
 
-// The atlas of the frames a plan takes, as the JSON hash that 2-D engines
-// read: for each frame, in the run's order and keyed by its file's name (no
-// folder), the part of the sheet that holds its pixels (a cell cut at the
-// sheet's edge, or a sprite's box), where that part lies in the frame and the
-// frame's size. A name that is not valid UTF-8 keeps its valid sequences and
-// has each other byte written as the character of that code in Latin-1, so
-// that the file always parses. Throws Refusal where two frames would have the
-// same name.
-std::string atlasJson(const BreakPlan& plan, const std::string& nameTemplate, const AtlasSheet& sheet);
+// The sheet's path as seen from the folder of the atlas, for its image
+// reference; both may be relative to the working folder.
+std::string sheetPathFrom(const std::string& atlasPath, const std::string& sheetPath);
 
 // An atlas being written, whole or not at all: made (unnamed, or under a
 // name of its own) before the frames are written, so that a place where it
@@ -38,7 +39,7 @@ std::string atlasJson(const BreakPlan& plan, const std::string& nameTemplate, co
 class AtlasFile {
   public:
     AtlasFile(const std::string& path, const std::optional<FileIdentity>& sheet, bool sync = false);
-    void write(const std::string& json);
+    void write(const std::string& text);
 
   private:
     AtomicFile m_file;
@@ -47,7 +48,7 @@ class AtlasFile {
 
 // The atlas the window writes next to the frames: the pattern with every
 // '#' removed and blanks, '_', '-' and '.' at its end taken off, or "atlas"
-// where nothing is left, with ".json".
-std::string atlasNameFor(const std::string& pattern);
+// where nothing is left, with the format's extension.
+std::string atlasNameFor(const std::string& pattern, AtlasFormat format = AtlasFormat::jsonHash);
 
 } // namespace tessarine

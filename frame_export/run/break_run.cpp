@@ -3,25 +3,28 @@
 #include "frame_export/writing/break_bitmap.h"
 #include "frame_export/writing/replaced_files.h"
 
+#include <deque>
+
 namespace tessarine {
 
 BreakPlan runBreak(const Bitmap& source, const BreakSettings& settings,
-                   const std::optional<AtlasRequest>& atlas, ProgressSink& progress, bool dryRun)
+                   const std::vector<AtlasRequest>& atlases, ProgressSink& progress, bool dryRun)
 {
-    // The atlas is a view of the very plan the frames are written by.
+    // Each atlas is a view of the very plan the frames are written by, and
+    // every one is made before the first frame.
     const BreakPlan plan = planBreak(source, settings);
-    std::string atlasText;
-    std::optional<AtlasFile> atlasFile;
-    if (atlas) {
-        atlasText = atlasJson(plan, settings.nameTemplate, atlas->sheet);
-        atlasFile.emplace(atlas->path, settings.sheetFile, settings.syncFiles);
-    }
+    std::vector<std::string> texts;
+    for (const AtlasRequest& atlas : atlases)
+        texts.push_back(atlasText(atlas.format, plan, settings, atlas.sheet, atlas.animations));
+    std::deque<AtlasFile> files;
+    for (const AtlasRequest& atlas : atlases)
+        files.emplace_back(atlas.path, settings.sheetFile, settings.syncFiles);
     if (dryRun)
         checkFrameNames(plan, settings.nameTemplate, settings.sheetFile, false);
     else
         writeFrames(source, plan, settings, progress);
-    if (atlasFile)
-        atlasFile->write(atlasText);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        files[i].write(texts[i]);
     return plan;
 }
 

@@ -8,22 +8,26 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessarine {
 
-// An atlas a run writes beside its frames.
+// An engine file a run writes beside its frames.
 struct AtlasRequest {
     std::string path;
+    AtlasFormat format = AtlasFormat::jsonHash;
     AtlasSheet sheet;
+    AnimationRequest animations;
 };
 
 // A whole run, as both faces make it: plans the frames, refuses (before
-// anything is written) two frames of one atlas name, an atlas or frame name
-// that is no file to replace or is the sheet, and a place where the atlas
-// cannot be made; then writes the frames, and names the atlas once they all
-// are. A dry run writes no frame, but the atlas. Returns the plan. Throws
-// as BreakBitmap does.
+// anything is written) two frames of one atlas name, a cut an atlas's format
+// cannot describe, an atlas or frame name that is no file to replace or is
+// the sheet, and a place where an atlas cannot be made; then writes the
+// frames, and names the atlases once they all are. A dry run writes no
+// frame, but the atlases. Returns the plan. Throws as BreakBitmap does, and
+// as atlasText does.
 BreakPlan runBreak(const Bitmap& source, const BreakSettings& settings,
-                   const std::optional<AtlasRequest>& atlas, ProgressSink& progress, bool dryRun = false);
+                   const std::vector<AtlasRequest>& atlases, ProgressSink& progress, bool dryRun = false);
 
 } // namespace tessarine

@@ -40,6 +40,16 @@ inline std::string tooManySprites(std::size_t pieces)
            "background the right colour?";
 }
 inline constexpr const char* sameNameInAtlas = "Two frames would have the same name in the atlas.";
+// "The Tiled file cannot describe this cut: its frames are sprites, ..."
+inline std::string atlasCannotDescribe(const std::string& format, const std::string& reason)
+{
+    return "The " + format + " file cannot describe this cut: " + reason;
+}
+inline std::string animationPastLastFrame(const std::string& name, std::int64_t frame, std::int64_t frames)
+{
+    return "The animation \"" + name + "\" takes frame " + std::to_string(frame) + ", and the run writes " +
+           std::to_string(frames) + (frames == 1 ? " frame." : " frames.");
+}
 
 inline std::string spriteDoesNotFit(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
                                     std::int64_t frameWidth, std::int64_t frameHeight)

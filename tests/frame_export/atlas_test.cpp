@@ -1,4 +1,5 @@
 #include "frame_export/engine_files/atlas.h"
+#include "frame_export/engine_files/text_escapes.h"
 #include "frame_export/plan/break_plan.h"
 #include "frame_export/sheet/messages.h"
 #include "graphics/error.h"
@@ -21,8 +22,8 @@ const PixelFormat argb = PixelFormat::masked(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000
 
 Json atlasOf(const Bitmap& sheet, const BreakSettings& settings)
 {
-    const std::string text = atlasJson(planBreak(sheet, settings), settings.nameTemplate,
-                                       {"walk.png", sheet.width(), sheet.height(), "1.2.3"});
+    const std::string text = atlasText(AtlasFormat::jsonHash, planBreak(sheet, settings), settings,
+                                       {"walk.png", sheet.width(), sheet.height(), "1.2.3", ""});
     return Json::parse(text);
 }
 
@@ -60,7 +61,7 @@ TEST(Atlas, TheClassicRuleTrimsAFramePastTheEdge)
     // In the run's order, not sorted by name: numbers that wrap.
     settings.firstIndex = 65535;
     const std::string text =
-        atlasJson(planBreak(sheet, settings), settings.nameTemplate, {"walk.png", 100, 60, ""});
+        atlasText(AtlasFormat::jsonHash, planBreak(sheet, settings), settings, {"walk.png", 100, 60, "", ""});
     EXPECT_LT(text.find("walk 65535.png"), text.find("walk 00.png"));
 }
 
@@ -95,8 +96,14 @@ TEST(Atlas, ASpriteIsItsBoxInItsFrame)
     settings.nameTemplate = "s#.bmp";
     settings.sprites = SpriteSettings{};
     const Json atlas = atlasOf(sheet, settings);
-    EXPECT_EQ(atlas["frames"], (Json{{"s1.bmp", frame(3, 2, 6, 10, 0, 0, 6, 10)},
-                                     {"s2.bmp", frame(20, 5, 4, 4, 1, 6, 6, 10)}}));
+    // Its pivot is the point the alignment holds still: the bottom's middle.
+    const Json pivot{{"x", 0.5}, {"y", 1}};
+    Json first = frame(3, 2, 6, 10, 0, 0, 6, 10), second = frame(20, 5, 4, 4, 1, 6, 6, 10);
+    for (Json* entry : {&first, &second}) {
+        (*entry)["pivot"] = pivot;
+        (*entry)["anchor"] = pivot;
+    }
+    EXPECT_EQ(atlas["frames"], (Json{{"s1.bmp", first}, {"s2.bmp", second}}));
 }
 
 // Quotes, backslashes and control characters escaped, valid UTF-8 kept, any
@@ -115,6 +122,72 @@ TEST(Atlas, NamesThatNeedEscapingStillParse)
     settings.nameTemplate = "s\xED\xA0\x80#.bmp";
     EXPECT_TRUE(atlasOf(sheet, settings)["frames"].contains("s\xC3\xAD\xC2\xA0\xC2\x80"
                                                             "1.bmp"));
+}
+
+// Each format's escapes keep a name that needs them; a name a format cannot
+// hold is refused, naming the format and the reason.
+TEST(Atlas, EachFormatEscapesOrRefusesANameThatNeedsIt)
+{
+    EXPECT_EQ(xmlAttribute("a&<b>\"c'\t\n"), "a&amp;&lt;b&gt;&quot;c&apos;&#9;&#10;");
+    EXPECT_EQ(xmlAttribute("bell\a"), std::nullopt);
+    EXPECT_EQ(godotString("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\nd\\u0001\"");
+    Bitmap sheet(20, 10, argb);
+    BreakSettings settings;
+    settings.frameWidth = settings.frameHeight = 10;
+    const struct {
+        AtlasFormat format;
+        std::string nameTemplate;
+        std::string refusal; // empty where the name is written
+    } cases[] = {
+        {AtlasFormat::libgdx, "a:b #.png",
+         "the frame name \"a:b 1\" holds a ':', which marks a field in this format."},
+        {AtlasFormat::libgdx, " lead#.png",
+         "the frame name \" lead1\" begins or ends with a blank, which readers trim."},
+        {AtlasFormat::libgdx, "two\nlines#.png",
+         "the frame name \"two\nlines1\" holds a line break, and each name is a line of its own."},
+        {AtlasFormat::starling, "bell\a#.png",
+         "the frame name \"bell\a1\" holds a control character, which XML cannot hold."},
+        {AtlasFormat::starling, "a&b\n#.png", ""},
+        {AtlasFormat::godot, "a\"b#.png", ""},
+    };
+    for (const auto& c : cases) {
+        settings.nameTemplate = c.nameTemplate;
+        try {
+            const std::string text =
+                atlasText(c.format, planBreak(sheet, settings), settings, {"w.png", 20, 10, "", ""});
+            EXPECT_EQ(c.refusal, "") << c.nameTemplate;
+        } catch (const Refusal& e) {
+            EXPECT_EQ(e.what(), messages::atlasCannotDescribe(atlasFormatTitle(c.format), c.refusal))
+                << c.nameTemplate;
+        }
+    }
+}
+
+// Named animations take frames by their place in the run; rows and columns
+// of the grid hold the frames written there, skipped cells left out.
+TEST(Atlas, AnimationsByRangeAndByRowInTheJson)
+{
+    Bitmap sheet(30, 20, argb); // 3 x 2 cells of 10, the second empty
+    for (const int cell : {0, 2, 3, 4, 5})
+        sheet.setPixel(cell % 3 * 10 + 1, cell / 3 * 10 + 1, 0xFF102030);
+    BreakSettings settings;
+    settings.frameWidth = settings.frameHeight = 10;
+    settings.nameTemplate = "f#.png";
+    settings.layout = SheetLayout{};
+    settings.layout->skipEmpty = true;
+    AnimationRequest animations;
+    animations.named = {{"walk", {{0, 1}, {4, 4}}}};
+    animations.by = AnimationsBy::columns;
+    const Json atlas = Json::parse(atlasText(AtlasFormat::jsonHash, planBreak(sheet, settings), settings,
+                                             {"w.png", 30, 20, "", ""}, animations));
+    EXPECT_EQ(atlas["animations"], (Json{{"walk", {"f1.png", "f2.png", "f5.png"}},
+                                         {"column 1", {"f1.png", "f3.png"}},
+                                         {"column 2", {"f4.png"}},
+                                         {"column 3", {"f2.png", "f5.png"}}}));
+    animations.named = {{"run", {{2, 5}}}};
+    EXPECT_THROW(atlasText(AtlasFormat::jsonHash, planBreak(sheet, settings), settings,
+                           {"w.png", 30, 20, "", ""}, animations),
+                 AnimationOutOfRange);
 }
 
 TEST(Atlas, TwoFramesOfOneNameAreRefused)
@@ -162,6 +235,8 @@ TEST(Atlas, TheWindowsNameIsThePatternWithoutItsNumber)
     EXPECT_EQ(atlasNameFor("hero-#-left"), "hero--left.json");
     EXPECT_EQ(atlasNameFor("##"), "atlas.json");
     EXPECT_EQ(atlasNameFor("walk ##."), "walk.json");
+    EXPECT_EQ(atlasNameFor("walk ##", AtlasFormat::godot), "walk.tres");
+    EXPECT_EQ(atlasNameFor("walk ##", AtlasFormat::tiled), "walk.tsx");
 }
 
 } // namespace

@@ -646,7 +646,7 @@ class SheetViewTest : public QObject {
             view->panel->useGrid,    view->panel->columns,     view->panel->rows,
             view->panel->order,      view->panel->partial,     view->panel->skipEmpty,
             view->panel->pickColour, view->panel->keepNumbers, view->panel->mergeWithin,
-            view->panel->align,      view->panel->frameFormat, view->panel->writeAtlas,
+            view->panel->align,      view->panel->frameFormat, view->panel->atlasFormat,
             view->panel->detect,     view->panel->classic};
         const QList<QWidget*> expected = zoom + QList<QWidget*>{view->canvas} + bar + panel;
         QList<QWidget*> chain;
@@ -725,29 +725,47 @@ class SheetViewTest : public QObject {
         QVERIFY(!h.form->fwidth->isReadOnly());
     }
 
-    // Off by default; on, a run from the window writes the pattern's name
-    // without its number, .json, next to the frames, listing them.
-    void aRunWritesTheAtlasWhenAsked()
+    // None by default; a format chosen, a run from the window writes the
+    // pattern's name without its number and the format's extension next to
+    // the frames, listing them, and referring to the sheet where the engine
+    // loads it from the file's folder.
+    void aRunWritesTheAtlasOfTheFormatChosen()
     {
         h.open(writeLaidOutSheet(h.dir()));
         SheetView* view = openView();
-        QCOMPARE(view->panel->writeAtlas->accessibleName(), QStringLiteral("Write an atlas (JSON)"));
-        QVERIFY(!view->panel->writeAtlas->isChecked());
+        QComboBox* format = view->panel->atlasFormat;
+        QCOMPARE(format->accessibleName(), QStringLiteral("Write an atlas"));
+        QCOMPARE(format->currentText(), QStringLiteral("None"));
+        QStringList offered;
+        for (int i = 0; i < format->count(); ++i)
+            offered.append(format->itemText(i));
+        QCOMPARE(offered, QStringList({"None", "JSON", "Godot", "Tiled", "libGDX", "Starling"}));
         setLayout(view);
         const QString out = h.dir().filePath(QStringLiteral("atlas"));
         h.form->spath->setText(out);
         h.form->spattern->setText(QStringLiteral("cell ##"));
         h.form->dobreak->click();
         QCOMPARE(QDir(out).entryList(QDir::Files).size(), qsizetype(5));
-        view->panel->writeAtlas->setChecked(true);
-        h.form->dobreak->click();
-        QVERIFY(h.dialogs.boxes.isEmpty());
-        QFile atlas(out + QStringLiteral("/cell.json"));
-        QVERIFY(atlas.open(QIODevice::ReadOnly));
-        const QByteArray text = atlas.readAll();
-        QVERIFY(text.contains("\"cell 05.bmp\""));
-        QVERIFY(text.contains("\"image\": \"cells.bmp\""));
-        QCOMPARE(QDir(out).entryList(QDir::Files).size(), qsizetype(6));
+        const struct {
+            const char* format;
+            const char* file;
+            const char* holds;
+        } cases[] = {
+            {"JSON", "cell.json", "\"image\": \"cells.bmp\""},
+            {"Godot", "cell.tres", "path=\"../cells.bmp\""},
+            {"Tiled", "cell.tsx", "source=\"../cells.bmp\""},
+            {"libGDX", "cell.atlas", "cell 05\nbounds: 68, 36, 30, 30"},
+            {"Starling", "cell.xml", "name=\"cell 05\""},
+        };
+        for (const auto& c : cases) {
+            format->setCurrentText(QString::fromLatin1(c.format));
+            h.form->dobreak->click();
+            QVERIFY2(h.dialogs.boxes.isEmpty(), c.format);
+            QFile atlas(out + QLatin1Char('/') + QLatin1String(c.file));
+            QVERIFY2(atlas.open(QIODevice::ReadOnly), c.file);
+            QVERIFY2(atlas.readAll().contains(c.holds), c.file);
+        }
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), qsizetype(10));
     }
 
     // "Open sheet..." takes a PNG sheet as "Open a bitmap" takes a BMP one,
@@ -876,12 +894,12 @@ class SheetViewTest : public QObject {
         SheetView* view = openView();
         QVERIFY(!view->status->text().contains(QStringLiteral("frames,")));
         view->panel->frameFormat->setCurrentIndex(2);
-        view->panel->writeAtlas->setChecked(true);
+        view->panel->atlasFormat->setCurrentText(QStringLiteral("Godot"));
         h.open(writeSheet(h.dir(), QStringLiteral("next.bmp"), 64, 32));
-        QVERIFY2(view->status->text().endsWith(QStringLiteral("\nPNG frames, atlas on")),
+        QVERIFY2(view->status->text().endsWith(QStringLiteral("\nPNG frames, Godot atlas")),
                  qPrintable(view->status->text()));
         view->panel->frameFormat->setCurrentIndex(0);
-        view->panel->writeAtlas->setChecked(false);
+        view->panel->atlasFormat->setCurrentIndex(0);
         QVERIFY(!view->status->text().contains(QStringLiteral("\n")));
     }
 

@@ -1,0 +1,77 @@
+#include "frame_export/engine_files/atlas_frames.h"
+
+#include "frame_export/plan/frame_scan.h"
+#include "frame_export/sheet/frame_file_name.h"
+#include "frame_export/sheet/messages.h"
+#include "graphics/error.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace tessarine {
+namespace {
+
+std::string baseName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Pivot pivotOf(SpriteAlign align)
+{
+    switch (align) {
+    case SpriteAlign::center:
+        return {0.5, 0.5};
+    case SpriteAlign::topLeft:
+        return {0, 0};
+    case SpriteAlign::bottom:
+        break;
+    }
+    return {0.5, 1};
+}
+
+} // namespace
+
+AtlasFrames atlasFramesOf(const BreakPlan& plan, const BreakSettings& settings)
+{
+    AtlasFrames atlas;
+    atlas.frameWidth = plan.frameWidth;
+    atlas.frameHeight = plan.frameHeight;
+    if (plan.sprites && settings.sprites)
+        atlas.pivot = pivotOf(settings.sprites->align);
+    atlas.frames.reserve(plan.count);
+    FrameNames names(settings.nameTemplate);
+    std::unordered_set<std::string> files;
+    files.reserve(plan.count);
+    for (FrameScan scan(plan); !scan.done(); scan.advance()) {
+        AtlasFrame frame;
+        frame.file = baseName(names.name(scan.number()));
+        if (!files.insert(frame.file).second)
+            throw Refusal(messages::sameNameInAtlas);
+        if (plan.sprites) {
+            const SpriteBox& box = plan.sprites->frames[scan.index()].box;
+            frame.x = box.x;
+            frame.y = box.y;
+            frame.width = box.width;
+            frame.height = box.height;
+            frame.inX = box.x - scan.x();
+            frame.inY = box.y - scan.y();
+        } else {
+            frame.x = scan.x();
+            frame.y = scan.y();
+            frame.width = std::clamp<std::int64_t>(plan.width - frame.x, 0, plan.frameWidth);
+            frame.height = std::clamp<std::int64_t>(plan.height - frame.y, 0, plan.frameHeight);
+            if (plan.grid) {
+                frame.column = (frame.x - plan.grid->offsetX) / plan.grid->stepX;
+                frame.row = (frame.y - plan.grid->offsetY) / plan.grid->stepY;
+            } else {
+                frame.column = frame.x / plan.frameWidth;
+                frame.row = frame.y / plan.frameHeight;
+            }
+        }
+        atlas.frames.push_back(std::move(frame));
+    }
+    return atlas;
+}
+
+} // namespace tessarine

@@ -1,0 +1,294 @@
+#include "tests/cli/engine_readers.h"
+
+#include <nlohmann/json.hpp>
+#include <tinyxml2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+namespace tessarine::test {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string textOf(const std::string& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string quoted(const std::string& text)
+{
+    std::string q = "'";
+    for (const char c : text)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The values of Godot's text resources that SpriteFrames uses: dictionaries,
+// arrays, strings and string names, numbers, true and false, and
+// SubResource("id") / ExtResource("id"), read as {"SubResource": id}.
+class GodotValue {
+  public:
+    explicit GodotValue(const std::string& text) : m_text(text) {}
+    Json parse()
+    {
+        Json value = next();
+        blanks();
+        if (m_at != m_text.size())
+            fail("text after the value");
+        return value;
+    }
+
+  private:
+    [[noreturn]] void fail(const std::string& what) const
+    {
+        throw std::runtime_error("Godot value: " + what + " at " + std::to_string(m_at));
+    }
+    void blanks()
+    {
+        while (m_at < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_at])))
+            ++m_at;
+    }
+    bool take(char c)
+    {
+        blanks();
+        if (m_at < m_text.size() && m_text[m_at] == c) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+    void expect(char c)
+    {
+        if (!take(c))
+            fail(std::string("no '") + c + "'");
+    }
+    std::string string()
+    {
+        expect('"');
+        std::string s;
+        while (m_at < m_text.size() && m_text[m_at] != '"') {
+            char c = m_text[m_at++];
+            if (c == '\\') {
+                const char e = m_text.at(m_at++);
+                switch (e) {
+                case 'n':
+                    c = '\n';
+                    break;
+                case 't':
+                    c = '\t';
+                    break;
+                case 'r':
+                    c = '\r';
+                    break;
+                case 'u':
+                    c = char(std::stoi(m_text.substr(m_at, 4), nullptr, 16));
+                    m_at += 4;
+                    break;
+                default:
+                    c = e;
+                }
+            }
+            s += c;
+        }
+        expect('"');
+        return s;
+    }
+    Json next()
+    {
+        blanks();
+        if (take('{')) {
+            Json object = Json::object();
+            while (!take('}')) {
+                const std::string key = string();
+                expect(':');
+                object[key] = next();
+                take(',');
+            }
+            return object;
+        }
+        if (take('[')) {
+            Json array = Json::array();
+            while (!take(']')) {
+                array.push_back(next());
+                take(',');
+            }
+            return array;
+        }
+        if (take('&'))
+            return string();
+        if (m_at < m_text.size() && m_text[m_at] == '"')
+            return string();
+        for (const char* word : {"SubResource", "ExtResource"})
+            if (m_text.compare(m_at, std::strlen(word), word) == 0) {
+                m_at += std::strlen(word);
+                expect('(');
+                Json reference{{word, string()}};
+                expect(')');
+                return reference;
+            }
+        for (const auto& [word, value] : {std::pair{"true", true}, std::pair{"false", false}})
+            if (m_text.compare(m_at, std::strlen(word), word) == 0) {
+                m_at += std::strlen(word);
+                return value;
+            }
+        std::size_t used = 0;
+        const double number = std::stod(m_text.substr(m_at), &used);
+        m_at += used;
+        return number;
+    }
+
+    const std::string& m_text;
+    std::size_t m_at = 0;
+};
+
+} // namespace
+
+std::optional<std::string> outputOf(const std::string& command)
+{
+    // Closed, and its status taken, once read; closed also on the way out of a throw.
+    struct Pipe {
+        FILE* file;
+        ~Pipe()
+        {
+            if (file)
+                pclose(file);
+        }
+    } pipe{popen(command.c_str(), "r")};
+    if (!pipe.file)
+        return std::nullopt;
+    std::string output;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.file))
+        output.append(buffer, n);
+    const int status = pclose(std::exchange(pipe.file, nullptr));
+    if (status != 0)
+        return std::nullopt;
+    return output;
+}
+
+bool nodeReadersInstalled()
+{
+    namespace fs = std::filesystem;
+    const fs::path modules = fs::path(TESSARINE_ENGINES_DIR) / "node_modules";
+    return fs::exists(modules / "pixi.js") && fs::exists(modules / "@esotericsoftware" / "spine-core") &&
+           outputOf("node --version 2>/dev/null").has_value();
+}
+
+EngineAtlas readWithNode(const std::string& reader, const std::string& file)
+{
+    const std::optional<std::string> output = outputOf(
+        "node " + quoted(TESSARINE_ENGINES_DIR "/read_atlas.mjs") + " " + reader + " " + quoted(file));
+    if (!output)
+        throw std::runtime_error("the " + reader + " reader failed on " + file);
+    const Json read = Json::parse(*output);
+    EngineAtlas atlas;
+    atlas.image = read["image"];
+    for (const Json& f : read["frames"]) {
+        EngineRegion r{f["name"], f["x"],   f["y"],      f["w"],      f["h"],
+                       f["inX"],  f["inY"], f["frameW"], f["frameH"], {}};
+        if (!f["anchor"].is_null())
+            r.pivot = std::pair{f["anchor"]["x"].get<double>(), f["anchor"]["y"].get<double>()};
+        atlas.regions.push_back(std::move(r));
+    }
+    for (const auto& [name, members] : read["animations"].items())
+        atlas.animations[name] = members.get<std::vector<std::string>>();
+    return atlas;
+}
+
+EngineAtlas readGodotSpriteFrames(const std::string& file)
+{
+    const std::string text = textOf(file);
+    EngineAtlas atlas;
+    std::smatch m;
+    const std::regex header(R"re(^\[gd_resource type="SpriteFrames" load_steps=(\d+) format=3\]\n)re");
+    if (!std::regex_search(text, m, header))
+        throw std::runtime_error("no SpriteFrames header");
+    const std::size_t steps = std::stoul(m[1]);
+    const std::regex ext(R"re(\[ext_resource type="Texture2D" path=("(?:[^"\\]|\\.)*") id="([^"]+)"\])re");
+    if (!std::regex_search(text, m, ext))
+        throw std::runtime_error("no texture");
+    atlas.image = GodotValue(m[1].str()).parse();
+    const std::string sheetId = m[2];
+    // Each sub-resource: its header line, then "key = value" lines up to a blank line.
+    const std::regex sub(
+        R"re(\[sub_resource type="AtlasTexture" id="([^"]+)"\]\n((?:[a-z_]+ = [^\n]*\n)*))re");
+    const std::regex rect(R"re(Rect2\((-?\d+), (-?\d+), (-?\d+), (-?\d+)\))re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), sub); it != std::sregex_iterator(); ++it) {
+        EngineRegion r;
+        r.name = (*it)[1];
+        const std::string body = (*it)[2];
+        if (body.find("atlas = ExtResource(\"" + sheetId + "\")") == std::string::npos)
+            throw std::runtime_error("a texture not over the sheet");
+        std::smatch v;
+        const std::size_t regionAt = body.find("region = ");
+        const std::string region = body.substr(regionAt, body.find('\n', regionAt) - regionAt);
+        if (regionAt == std::string::npos || !std::regex_search(region, v, rect))
+            throw std::runtime_error("no region");
+        r.x = std::stoi(v[1]), r.y = std::stoi(v[2]), r.w = std::stoi(v[3]), r.h = std::stoi(v[4]);
+        r.frameW = r.w, r.frameH = r.h;
+        // The margin places the region in the frame, and adds what the frame has past it.
+        if (const std::size_t marginAt = body.find("margin = "); marginAt != std::string::npos) {
+            const std::string margin = body.substr(marginAt, body.find('\n', marginAt) - marginAt);
+            if (!std::regex_search(margin, v, rect))
+                throw std::runtime_error("a bad margin");
+            r.inX = std::stoi(v[1]), r.inY = std::stoi(v[2]);
+            r.frameW = r.w + std::stoi(v[3]), r.frameH = r.h + std::stoi(v[4]);
+        }
+        atlas.regions.push_back(std::move(r));
+    }
+    if (steps != atlas.regions.size() + 2)
+        throw std::runtime_error("load_steps is not the resources' count and one");
+    const std::size_t resource = text.find("\n[resource]\nanimations = ");
+    if (resource == std::string::npos)
+        throw std::runtime_error("no animations");
+    const Json animations = GodotValue(text.substr(resource + 25)).parse();
+    for (const Json& a : animations) {
+        if (a["loop"] != true)
+            throw std::runtime_error("an animation that does not loop");
+        std::vector<std::string>& members = atlas.animations[a["name"]];
+        for (const Json& f : a["frames"])
+            members.push_back(f["texture"]["SubResource"]);
+        atlas.speeds[a["name"]] = a["speed"];
+    }
+    return atlas;
+}
+
+EngineAtlas readStarlingAtlas(const std::string& file)
+{
+    tinyxml2::XMLDocument document;
+    if (document.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS)
+        throw std::runtime_error("not XML: " + std::string(document.ErrorStr()));
+    const tinyxml2::XMLElement* root = document.FirstChildElement("TextureAtlas");
+    if (!root || !root->Attribute("imagePath"))
+        throw std::runtime_error("no TextureAtlas");
+    EngineAtlas atlas;
+    atlas.image = root->Attribute("imagePath");
+    for (const tinyxml2::XMLElement* e = root->FirstChildElement("SubTexture"); e;
+         e = e->NextSiblingElement("SubTexture")) {
+        EngineRegion r;
+        r.name = e->Attribute("name");
+        r.x = e->IntAttribute("x"), r.y = e->IntAttribute("y");
+        r.w = e->IntAttribute("width"), r.h = e->IntAttribute("height");
+        // frameX and frameY are the frame's corner from the region's: minus the region's place in it.
+        r.inX = -e->IntAttribute("frameX"), r.inY = -e->IntAttribute("frameY");
+        r.frameW = e->IntAttribute("frameWidth", r.w), r.frameH = e->IntAttribute("frameHeight", r.h);
+        if (e->Attribute("pivotX"))
+            r.pivot =
+                std::pair{e->DoubleAttribute("pivotX") / r.frameW, e->DoubleAttribute("pivotY") / r.frameH};
+        atlas.regions.push_back(std::move(r));
+    }
+    return atlas;
+}
+
+} // namespace tessarine::test

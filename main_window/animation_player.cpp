@@ -2,6 +2,7 @@
 
 #include "main_window/picture_image.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -15,11 +16,25 @@ AnimationPlayer::AnimationPlayer(QWidget* parent, SlotGuard guard)
     : QGroupBox(QStringLiteral("Animation"), parent), m_guard(std::move(guard))
 {
     auto* line = new QHBoxLayout(this);
+    // The picture over the choice of frames, whose items say what they are
+    // ("All frames", "row 1"), beside the controls: the panel is neither
+    // taller nor wider than the picture and its buttons.
+    auto* shown = new QVBoxLayout;
     picture = new QLabel(this);
     picture->setFixedSize(side, side);
     picture->setAlignment(Qt::AlignCenter);
     picture->setAccessibleName(QStringLiteral("Animation frame"));
-    line->addWidget(picture);
+    frames = new QComboBox(this);
+    frames->addItem(QStringLiteral("All frames"));
+    frames->setAccessibleName(QStringLiteral("Frames"));
+    frames->setToolTip(QStringLiteral("Play every frame, or the frames of one row of the grid"));
+    frames->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    frames->setMinimumContentsLength(4);
+    frames->setFixedWidth(side);
+    shown->addWidget(picture);
+    shown->addWidget(frames);
+    shown->addStretch(1);
+    line->addLayout(shown);
     auto* controls = new QVBoxLayout;
     playButton = new QPushButton(QStringLiteral("Play"), this);
     playButton->setAccessibleName(playButton->text());
@@ -50,8 +65,14 @@ AnimationPlayer::AnimationPlayer(QWidget* parent, SlotGuard guard)
             [this](int fps) { m_timer.setInterval(1000 / fps); });
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_guard([this] {
-            if (m_cut && m_cut->plan.count > 0)
-                m_index = (m_index + 1) % m_cut->plan.count;
+            if (played() > 0)
+                m_index = std::uint32_t((m_index + 1) % played());
+            showFrame();
+        });
+    });
+    connect(frames, &QComboBox::currentIndexChanged, this, [this] {
+        m_guard([this] {
+            m_index = 0;
             showFrame();
         });
     });
@@ -66,31 +87,60 @@ void AnimationPlayer::play(std::shared_ptr<const tessarine::Bitmap> sheet, std::
     m_sheet = std::move(sheet);
     m_cut = std::move(cut);
     m_format = format;
+    offerRows();
     showFrame();
+}
+
+void AnimationPlayer::offerRows()
+{
+    const QString chosen = frames->currentText();
+    m_rows = m_cut ? tessarine::lineAnimations(m_cut->plan, tessarine::AnimationsBy::rows)
+                   : std::vector<tessarine::Animation>();
+    const QSignalBlocker quiet(frames);
+    while (frames->count() > 1)
+        frames->removeItem(1);
+    for (const tessarine::Animation& row : m_rows)
+        frames->addItem(QString::fromStdString(row.name));
+    frames->setCurrentIndex(std::max(0, frames->findText(chosen)));
+}
+
+std::size_t AnimationPlayer::played() const
+{
+    if (!m_cut)
+        return 0;
+    const int row = frames->currentIndex() - 1;
+    return row >= 0 ? m_rows[std::size_t(row)].frames.size() : m_cut->plan.count;
+}
+
+std::uint32_t AnimationPlayer::index() const
+{
+    const int row = frames->currentIndex() - 1;
+    return row >= 0 && m_index < played() ? std::uint32_t(m_rows[std::size_t(row)].frames[m_index]) : m_index;
 }
 
 void AnimationPlayer::showFrame()
 {
-    if (!m_cut || !m_sheet || m_cut->plan.count == 0) {
+    if (!m_cut || !m_sheet || played() == 0) {
         m_image = QImage();
         picture->clear();
         frameNumber->clear();
         frameNumber->setAccessibleName(QString());
         return;
     }
-    if (m_index >= m_cut->plan.count)
+    if (m_index >= played())
         m_index = 0;
+    const std::uint32_t frame = index();
     // Exactly the pixels the frame's file will hold, cut as the run cuts them.
     if (!m_cutter)
         m_cutter = std::make_unique<tessarine::FrameCutter>(*m_sheet, m_cut->plan, m_format);
-    if (!m_scan || m_scan->index() > m_index)
+    if (!m_scan || m_scan->index() > frame)
         m_scan.emplace(m_cut->plan);
-    while (m_scan->index() < m_index)
+    while (m_scan->index() < frame)
         m_scan->advance();
-    const tessarine::Bitmap& frame = m_cutter->cut(*m_scan);
-    m_image = previewImage(frame, std::max(frame.width(), frame.height()));
+    const tessarine::Bitmap& cut = m_cutter->cut(*m_scan);
+    m_image = previewImage(cut, std::max(cut.width(), cut.height()));
     // Enlarged by whole pixels to fill the box, or shrunk to it.
-    const int longest = std::max(frame.width(), frame.height());
+    const int longest = std::max(cut.width(), cut.height());
     const QImage shown = longest <= side
                              ? m_image.scaled(m_image.size() * (side / longest))
                              : m_image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);

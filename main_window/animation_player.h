@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame_export/engine_files/animations.h"
 #include "frame_export/plan/frame_format.h"
 #include "frame_export/plan/frame_scan.h"
 #include "frame_export/writing/frame_cutter.h"
@@ -15,12 +16,15 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
 
 // The sheet view's "Animation": the frames a run will write, in their order,
-// looping, at "Frames per second", each as its file will hold it.
+// looping, at "Frames per second", each as its file will hold it; "Frames"
+// plays them all or the frames of one row of the grid, offered by name as
+// the engine files name them ("row 1", ...).
 class AnimationPlayer : public QGroupBox {
     Q_OBJECT
 
@@ -34,23 +38,29 @@ class AnimationPlayer : public QGroupBox {
 
     // The frame shown, as its file holds it, and its place among the frames.
     const QImage& image() const { return m_image; }
-    std::uint32_t index() const { return m_index; }
+    std::uint32_t index() const;
     static constexpr int side = 96;
 
     QLabel* picture;
     QPushButton* playButton;
     QSpinBox* framesPerSecond;
+    QComboBox* frames;
     QLabel* frameNumber;
 
   private:
     void showFrame();
+    // The rows of the cut, offered again; the one chosen stays where it still is.
+    void offerRows();
+    // The frames played: the chosen row's, or all of them.
+    std::size_t played() const;
 
     SlotGuard m_guard;
     std::shared_ptr<const tessarine::Bitmap> m_sheet;
     std::optional<PlannedCut> m_cut;
     tessarine::FrameFileFormat m_format = tessarine::FrameFileFormat::bmp;
     QTimer m_timer;
-    std::uint32_t m_index = 0;
+    std::uint32_t m_index = 0; // the place among the frames played
+    std::vector<tessarine::Animation> m_rows;
     QImage m_image;
     // One cutter and one scan for the cut shown; the scan starts over only
     // where the animation does.

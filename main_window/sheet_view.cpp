@@ -66,6 +66,7 @@ SheetView::SheetView(QWidget* owner, Guard guard)
                                    canvas,
                                    animation->playButton,
                                    animation->framesPerSecond,
+                                   animation->frames,
                                    panel->openSheet,
                                    panel->cellsMode,
                                    panel->spritesMode,
@@ -188,7 +189,8 @@ void SheetView::placeBeside(QWidget* main)
 void SheetView::setInputsEnabled(bool enabled)
 {
     panel->setInputsEnabled(enabled);
-    for (QWidget* w : std::initializer_list<QWidget*>{animation->playButton, animation->framesPerSecond})
+    for (QWidget* w : std::initializer_list<QWidget*>{animation->playButton, animation->framesPerSecond,
+                                                      animation->frames})
         w->setEnabled(enabled);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame_export/engine_files/atlas_frames.h"
+#include "frame_export/plan/break_plan.h"
 #include "frame_export/sheet/sheet_layout.h"
 
 #include <cstdint>
@@ -41,11 +41,14 @@ class AnimationOutOfRange : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The named animations, then one for each row (or column) that holds a frame,
+// An animation for each row (or column) of a plan's grid that holds a frame,
 // "row 1", "row 2", ... by the grid's rows counted from 1, each with its
-// frames in the run's order. Throws AnimationOutOfRange for a frame past the
-// last.
-std::vector<Animation> animationsOf(const AtlasFrames& frames, const AnimationRequest& request);
+// frames in the run's order; none for sprites.
+std::vector<Animation> lineAnimations(const BreakPlan& plan, AnimationsBy by);
+
+// The named animations, then those of the rows or columns. Throws
+// AnimationOutOfRange for a frame past the last.
+std::vector<Animation> animationsOf(const BreakPlan& plan, const AnimationRequest& request);
 
 // "row 3" or "column 3": the name of the animation of a row or column.
 std::string lineAnimationName(AnimationsBy by, std::int64_t line);

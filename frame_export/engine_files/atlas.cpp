@@ -28,7 +28,7 @@ std::string atlasText(AtlasFormat format, const BreakPlan& plan, const BreakSett
                       const AtlasSheet& sheet, const AnimationRequest& animations)
 {
     const AtlasFrames frames = atlasFramesOf(plan, settings);
-    const std::vector<Animation> played = animationsOf(frames, animations);
+    const std::vector<Animation> played = animationsOf(plan, animations);
     const AtlasContent content{plan, frames, played, animations.framesPerSecond, sheet};
     switch (format) {
     case AtlasFormat::jsonArray:

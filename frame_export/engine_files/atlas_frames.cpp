@@ -32,6 +32,13 @@ Pivot pivotOf(SpriteAlign align)
 
 } // namespace
 
+CellPlace cellPlaceOf(const BreakPlan& plan, std::int64_t x, std::int64_t y)
+{
+    if (plan.grid)
+        return {(x - plan.grid->offsetX) / plan.grid->stepX, (y - plan.grid->offsetY) / plan.grid->stepY};
+    return {x / plan.frameWidth, y / plan.frameHeight};
+}
+
 AtlasFrames atlasFramesOf(const BreakPlan& plan, const BreakSettings& settings)
 {
     AtlasFrames atlas;
@@ -61,13 +68,9 @@ AtlasFrames atlasFramesOf(const BreakPlan& plan, const BreakSettings& settings)
             frame.y = scan.y();
             frame.width = std::clamp<std::int64_t>(plan.width - frame.x, 0, plan.frameWidth);
             frame.height = std::clamp<std::int64_t>(plan.height - frame.y, 0, plan.frameHeight);
-            if (plan.grid) {
-                frame.column = (frame.x - plan.grid->offsetX) / plan.grid->stepX;
-                frame.row = (frame.y - plan.grid->offsetY) / plan.grid->stepY;
-            } else {
-                frame.column = frame.x / plan.frameWidth;
-                frame.row = frame.y / plan.frameHeight;
-            }
+            const CellPlace place = cellPlaceOf(plan, frame.x, frame.y);
+            frame.column = place.column;
+            frame.row = place.row;
         }
         atlas.frames.push_back(std::move(frame));
     }

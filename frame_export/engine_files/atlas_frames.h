@@ -43,6 +43,14 @@ struct AtlasFrames {
     bool trimmed(const AtlasFrame& f) const { return f.width < frameWidth || f.height < frameHeight; }
 };
 
+// The column and row of the cell whose corner is at x, y, counted from 0:
+// of the layout's grid, or by the classic rule of the frame size.
+struct CellPlace {
+    std::int64_t column = 0;
+    std::int64_t row = 0;
+};
+CellPlace cellPlaceOf(const BreakPlan& plan, std::int64_t x, std::int64_t y);
+
 // Throws Refusal where two frames would have the same file name.
 AtlasFrames atlasFramesOf(const BreakPlan& plan, const BreakSettings& settings);
 

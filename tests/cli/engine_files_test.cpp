@@ -229,9 +229,12 @@ TEST_F(EngineFiles, PixiReadsTheJsonHashAndArrayWithTheirAnimations)
                                         baseName(layout[1].file)}));
     EXPECT_EQ(laidOut.animations.at("walk").size(), 4u);
 
-    const std::vector<Listed> sprites = cut("sprites", {"--sprites", "--align", "center"}, {"sprites.json"});
+    const std::vector<Listed> sprites =
+        cut("sprites", {"--sprites", "--align", "center"}, {"sprites.json", "sprites.array.json"});
     const EngineAtlas spriteAtlas = test::readWithNode("pixi", (dir / "sprites.json").string());
     expectRegionsCutTheFrames(spriteAtlas, sheetPath("sprites"), sprites, "");
+    expectRegionsCutTheFrames(test::readWithNode("pixi", (dir / "sprites.array.json").string()),
+                              sheetPath("sprites"), sprites, "");
     for (const EngineRegion& r : spriteAtlas.regions)
         EXPECT_EQ(r.pivot, (std::pair{0.5, 0.5})) << r.name;
 }

@@ -230,8 +230,27 @@ class SheetViewTest : public QObject {
         const QPoint at = origins[shown] + QPoint(10, 10);
         const tessarine::PixelColour c = tessarine::colourAt(h.form->sourceBitmap(), at.x(), at.y());
         QCOMPARE(view->animation->image().pixelColor(10, 10), QColor(c.red, c.green, c.blue, c.alpha));
+        // "Frames" offers the rows by name, and plays one: row 2's frames are the fourth and fifth.
+        QComboBox* frames = view->animation->frames;
+        QCOMPARE(frames->accessibleName(), QStringLiteral("Frames"));
+        QStringList offered;
+        for (int i = 0; i < frames->count(); ++i)
+            offered.append(frames->itemText(i));
+        QCOMPARE(offered, QStringList({"All frames", "row 1", "row 2"}));
+        frames->setCurrentText(QStringLiteral("row 2"));
+        QCOMPARE(view->animation->index(), 3u);
+        QCOMPARE(view->animation->frameNumber->text(), QStringLiteral("Frame 04"));
+        view->animation->playButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(view->animation->index(), 4u, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->animation->index(), 3u, 2000); // row 2 loops on its own
+        view->animation->playButton->click();
         view->resize(900, 640);
         view->grab().save(QStringLiteral(TESSARINE_PNG_DIR "/sheet-view-animation.png"));
+        // The row chosen stays while the cut changes and still has it.
+        view->panel->gapX->setValue(1);
+        QCOMPARE(frames->currentText(), QStringLiteral("row 2"));
+        view->panel->gapX->setValue(2);
+        frames->setCurrentIndex(0);
         // A change of the cut is followed at once.
         view->panel->skipEmpty->setChecked(false);
         QCOMPARE(view->animation->image().size(), QSize(30, 30));
@@ -638,7 +657,8 @@ class SheetViewTest : public QObject {
         // The zoom over the picture, the animation under it, then the panel beside them.
         const QList<QWidget*> zoom = {view->zoom->fit, view->zoom->actualSize, view->zoom->zoomOut,
                                       view->zoom->zoomIn};
-        const QList<QWidget*> bar = {view->animation->playButton, view->animation->framesPerSecond};
+        const QList<QWidget*> bar = {view->animation->playButton, view->animation->framesPerSecond,
+                                     view->animation->frames};
         const QList<QWidget*> panel = {
             view->panel->openSheet,  view->panel->cellsMode,   view->panel->spritesMode,
             view->panel->frameWidth, view->panel->frameHeight, view->panel->offsetX,

@@ -1,9 +1,9 @@
-#include "cli/cli.h"
 #include "graphics/bmp.h"
 #include "graphics/file_bytes.h"
 #include "graphics/picture.h"
 #include "graphics/png.h"
 #include "graphics/rgba.h"
+#include "tests/cli/cli_run.h"
 #include "tests/support/bitmaps.h"
 #include "tests/support/files.h"
 #include "tests/support/png_bytes.h"
@@ -27,18 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = test::CliResult;
 
 Result runWith(std::vector<std::string> args)
 {
-    args.insert(args.begin(), "tessarine-break");
-    std::ostringstream out, err;
-    const int status = runCli(args, out, err, false);
-    return {status, out.str(), err.str()};
+    return test::runCliWith(std::move(args));
 }
 
 // A 64 x 32 24-bit sheet, walk.bmp, in a fresh folder.

@@ -2,9 +2,9 @@
 // brings one (PixiJS, spine-core, Tiled's tmxrasterizer) and by its grammar
 // where none can be had (Godot, Starling); the rectangles the engine reads
 // must cut from the sheet exactly the pixels of the frame files.
-#include "cli/cli.h"
 #include "graphics/bitmap.h"
 #include "graphics/png.h"
+#include "tests/cli/cli_run.h"
 #include "tests/cli/engine_readers.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
@@ -24,18 +24,11 @@ using test::EngineAtlas;
 using test::EngineRegion;
 using test::RgbaImage;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = test::CliResult;
 
 Result runWith(std::vector<std::string> args)
 {
-    args.insert(args.begin(), "tessarine-break");
-    std::ostringstream out, err;
-    const int status = runCli(args, out, err, false);
-    return {status, out.str(), err.str()};
+    return test::runCliWith(std::move(args));
 }
 
 void writePng(const fs::path& path, const Bitmap& bitmap)

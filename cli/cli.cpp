@@ -2,7 +2,10 @@
 
 #include "cli/atlas_options.h"
 #include "cli/interrupts.h"
+#include "cli/json_report.h"
 #include "cli/layout_options.h"
+#include "cli/sheet_report.h"
+#include "cli/sheet_sources.h"
 #include "cli/sprite_options.h"
 #include "cli/terminal_progress.h"
 #include "frame_export/finding/grid_detection.h"
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <set>
 
 namespace tessarine {
 namespace {
@@ -48,7 +52,8 @@ class HelpFormatter : public CLI::Formatter {
 };
 
 struct Options {
-    std::string source;
+    std::vector<std::string> sources;
+    std::string source; // the sheet of this run
     int frameWidth = 0;
     int frameHeight = 0;
     std::string destination;
@@ -65,7 +70,10 @@ struct Options {
     std::string format;
     int compression = defaultPngCompression;
     AtlasOptions atlases;
+    std::vector<AtlasChoice> atlasFiles; // this sheet's
     bool sync = false;
+    bool recursive = false;
+    bool json = false;
 };
 
 // Parses the arguments; an exit status instead when the run ends here (help,
@@ -73,7 +81,7 @@ struct Options {
 std::optional<int> parse(const std::vector<std::string>& args, Options& options, std::ostream& out,
                          std::ostream& err)
 {
-    CLI::App app("Cuts a BMP or PNG sprite sheet into frames and writes each as a numbered BMP or PNG file.",
+    CLI::App app("Cuts BMP or PNG sprite sheets into frames and writes each as a numbered BMP or PNG file.",
                  programName);
     app.formatter(std::make_shared<HelpFormatter>());
     app.set_version_flag("--version", std::string(programName) + " " + TESSARINE_VERSION);
@@ -112,8 +120,14 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
     options.atlases.addTo(app, options.sprites.option());
     app.add_flag("--sync", options.sync,
                  "make every frame and the atlas durable (on disk) before the run reports success");
-    app.add_option("SOURCE", options.source,
-                   "the sprite sheet, a BMP or PNG file (told apart by their content)")
+    app.add_flag("-r,--recursive", options.recursive, "take the sheets of a folder's subfolders too");
+    app.add_flag("--json", options.json,
+                 "print one JSON object of the run on standard output, in place of the summary and the dry "
+                 "run's and --detect's lines");
+    app.add_option("SOURCE", options.sources,
+                   "sprite sheets, BMP or PNG files (told apart by their content), or folders of them; with "
+                   "several, -o DIR puts each sheet's frames in DIR/NAME/, and --atlas names a folder or "
+                   "holds {name}")
         ->required()
         ->option_text(" ");
 
@@ -150,14 +164,6 @@ void printFrames(const BreakPlan& plan, const BreakSettings& settings, std::ostr
     for (FrameScan scan(plan); !scan.done(); scan.advance())
         out << scan.number() << '\t' << scan.x() << '\t' << scan.y() << '\t'
             << run_report::escapedName(names.name(scan.number())) << '\n';
-}
-
-// "note: 4 px at the right and 2 px at the bottom are in no frame"; nothing
-// when every pixel past the offset is in a cell.
-void noteUnusedPixels(const BreakPlan& plan, std::ostream& err)
-{
-    if (const std::string unused = run_report::unusedPixels(plan); !unused.empty())
-        err << programName << ": note: " << unused << '\n';
 }
 
 // The frame size as given, or where a grid is given without it, the size that
@@ -236,11 +242,60 @@ void fillFrameSize(const Bitmap& source, Options& options, BreakSettings& settin
     settings.frameHeight = std::uint16_t(options.frameHeight);
 }
 
-int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
+// The options that give a layout the user set, as --json reports it.
+std::string optionsFor(const BreakSettings& settings)
 {
+    std::string line =
+        "-W " + std::to_string(settings.frameWidth) + " -H " + std::to_string(settings.frameHeight);
+    const auto add = [&](const std::string& option) {
+        line += ' ';
+        line += option;
+    };
+    if (settings.sprites) {
+        add("--sprites");
+        return line;
+    }
+    if (!settings.layout)
+        return line;
+    const SheetLayout& l = *settings.layout;
+    add("--offset " + std::to_string(l.offsetX) + "," + std::to_string(l.offsetY));
+    if (l.gapX != 0 || l.gapY != 0)
+        add("--gap " + std::to_string(l.gapX) + "," + std::to_string(l.gapY));
+    if (l.grid)
+        add("--grid " + std::to_string(l.grid->columns) + "x" + std::to_string(l.grid->rows));
+    if (l.order == CellOrder::columns)
+        add("--order columns");
+    if (l.partial == PartialCells::keep)
+        add("--partial keep");
+    if (l.skipEmpty)
+        add("--skip-empty");
+    if (l.keepNumbers)
+        add("--keep-numbers");
+    return line;
+}
+
+// What runSheet prints: the dry run's and --detect's lines, and the summary.
+struct Printed {
+    bool lines = true;
+    bool summary = true;
+    std::string guessPrefix; // before each --detect line
+};
+
+// Cuts one sheet, as the options say, into `report`, and prints what
+// `printed` asks for. A run cancelled by a signal throws RunCancelled, which
+// ends every sheet.
+void runSheet(Options& options, SheetReport& report, std::ostream& out, const Printed& printed,
+              ProgressSink& progress, const std::atomic<bool>& cancel, std::set<std::string>& nameTemplates)
+{
+    report.source = options.source;
+    const auto fail = [&](int status, std::string error, bool usage = false) {
+        report.status = status;
+        report.error = std::move(error);
+        report.usage = usage;
+    };
     const auto cannotRead = [&](const LoadError& e) {
-        err << programName << ": " << messages::cannotReadSource(options.source, e.what()) << '\n';
-        return 1;
+        fail(1, messages::cannotReadSource(options.source, e.what()));
+        report.namesSheet = true;
     };
     // A run that reads the sheet's pixels before it writes (finding the grid
     // or the sprites, skipping empty cells) or writes nothing waits for the
@@ -269,16 +324,17 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
     if (!options.patternGiven)
         options.pattern = defaults.pattern;
 
-    // Made before the run's files and gone after them and after what is said of them.
-    std::optional<DeferredInterrupts> interrupts;
     try {
         if (options.layout.detect()) {
             const std::vector<FoundGrid> found = detectGrids(source);
             if (found.empty())
                 throw Refusal(messages::noGridFound);
             for (std::size_t i = 0; i < found.size() && i < std::size_t(options.layout.guesses()); ++i)
-                out << optionsFor(found[i], source) << '\n';
-            return 0;
+                report.guesses.emplace_back(optionsFor(found[i], source), found[i]);
+            if (printed.lines)
+                for (const auto& guess : report.guesses)
+                    out << printed.guessPrefix << guess.first << '\n';
+            return;
         }
         BreakSettings settings;
         settings.firstIndex = std::uint16_t(options.firstIndex);
@@ -287,6 +343,10 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
         settings.compression = options.compression;
         const char* extension = png ? ".png" : ".bmp";
         fillFrameSize(source, options, settings);
+        // Sheets of one run never write frames of the same names.
+        if (!nameTemplates.insert(buildNameTemplate(options.destination, options.pattern, extension)).second)
+            return fail(1, "another sheet of this run writes frames of these names in \"" +
+                               options.destination + "\" already; give each sheet a pattern or a folder");
         // Cells to leave out that the layout does not have are bad usage, as
         // an option's value out of range is; a layout that gives no cells at
         // all is the run's to refuse.
@@ -299,15 +359,17 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
             } catch (const Refusal&) {
             }
             for (const CellRange& range : settings.layout->leftOut)
-                if (cells >= 0 && range.last >= cells) {
-                    err << programName << ": --skip-cells: "
-                        << messages::cellsNotInLayout(range.first + 1, range.last + 1, cells)
-                        << "\nRun with --help for more information.\n";
-                    return 2;
-                }
+                if (cells >= 0 && range.last >= cells)
+                    return fail(2,
+                                "--skip-cells: " +
+                                    messages::cellsNotInLayout(range.first + 1, range.last + 1, cells),
+                                true);
         }
+        report.used =
+            UsedLayout{settings.sprites ? std::string("--sprites") : optionsFor(settings),
+                       settings.frameWidth, settings.frameHeight, settings.layout, settings.sprites};
         std::vector<AtlasRequest> atlases;
-        for (const AtlasChoice& choice : options.atlases.atlases()) {
+        for (const AtlasChoice& choice : options.atlasFiles) {
             AtlasSheet sheet{std::filesystem::path(options.source).filename().string(), source.width(),
                              source.height(), TESSARINE_VERSION, ""};
             // Godot and Tiled load the image themselves, from the file's own folder.
@@ -319,58 +381,151 @@ int run(Options& options, std::ostream& out, std::ostream& err, bool errIsTermin
             settings.waitForRows = [&](std::int32_t end) { decoding->waitForRows(end); };
         settings.sheetFile = identityOf(options.source);
         settings.syncFiles = settings.syncFolders = options.sync;
-        // From here on, an interrupt ends the run after the frames in flight,
-        // and leaves no temporary file.
-        settings.cancel = &interrupts.emplace().requested();
+        settings.cancel = &cancel;
         NoProgress silent;
         if (options.dryRun) {
             // Refused wherever the run is, except for the probe, which would write.
             requireDestination(options.destination);
             settings.nameTemplate = buildNameTemplate(options.destination, options.pattern, extension);
-            const BreakPlan plan = runBreak(source, settings, atlases, silent, true);
-            printFrames(plan, settings, out);
-            if (!options.quiet)
-                noteUnusedPixels(plan, err);
-            return 0;
+            report.nameTemplate = settings.nameTemplate;
+            report.plan = runBreak(source, settings, atlases, silent, true);
+            if (printed.lines)
+                printFrames(*report.plan, settings, out);
+            return;
         }
         settings.nameTemplate = prepareBreak(options.destination, options.pattern, extension);
-        std::optional<TerminalProgress> bar;
-        if (errIsTerminal && !options.quiet)
-            bar.emplace(err);
-        const BreakPlan written =
-            runBreak(source, settings, atlases, bar ? static_cast<ProgressSink&>(*bar) : silent);
-        bar.reset();
+        report.nameTemplate = settings.nameTemplate;
+        report.plan = runBreak(source, settings, atlases, progress);
+        report.framesWritten = report.plan->count;
         // Every frame is written; what the file holds after its last row is still checked.
         if (decoding)
             decoding->finish();
-        if (!options.quiet) {
+        if (printed.summary) {
             out << run_report::framesWritten(
-                       written.count, run_report::framesFolder(settings.nameTemplate, options.destination))
+                       report.plan->count,
+                       run_report::framesFolder(settings.nameTemplate, options.destination))
                 << '\n';
             if (settings.layout && settings.layout->skipEmpty)
-                out << run_report::emptyCellsSkipped(written.skippedCells) << '\n';
-            noteUnusedPixels(written, err);
+                out << run_report::emptyCellsSkipped(report.plan->skippedCells) << '\n';
         }
-        return 0;
     } catch (const std::bad_alloc&) {
         throw;
+    } catch (const RunCancelled&) {
+        throw;
     } catch (const AnimationOutOfRange& e) {
-        err << programName << ": --animation: " << e.what() << "\nRun with --help for more information.\n";
-        return 2;
-    } catch (const RunCancelled& e) {
-        if (!options.quiet)
-            err << programName << ": " << run_report::interrupted(e.framesWritten()) << '\n';
-        return 1;
+        fail(2, std::string("--animation: ") + e.what(), true);
     } catch (const Refusal& e) {
-        err << programName << ": " << e.detailed() << '\n';
-        return 1;
+        fail(1, e.detailed());
     } catch (const LoadError& e) {
         // The sheet's image data is damaged past the rows whose frames are written.
-        return cannotRead(e);
+        cannotRead(e);
     } catch (const std::exception& e) {
-        err << programName << ": " << e.what() << '\n';
+        fail(1, e.what());
+    }
+}
+
+// Where the atlas of a sheet among several goes: its path with {name} the
+// sheet's name, or a file of the sheet's name and the format's extension in
+// the folder it names. None where it names neither.
+std::optional<std::string> atlasOfSheet(const AtlasChoice& choice, const std::string& sheet, bool several)
+{
+    std::string path = choice.path;
+    const std::string name = sheetName(sheet);
+    bool named = false;
+    for (std::size_t at; (at = path.find("{name}")) != std::string::npos; named = true)
+        path.replace(at, 6, name);
+    if (named || !several)
+        return path;
+    std::error_code error;
+    if (path.ends_with('/') || std::filesystem::is_directory(path, error))
+        return (std::filesystem::path(path) / (name + atlasExtension(choice.format))).string();
+    return std::nullopt;
+}
+
+int runAll(Options& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
+{
+    const std::vector<SheetSource> sources = sheetsOf(options.sources, options.recursive);
+    const bool several = sources.size() > 1 || (options.sources.size() == 1 && !sources.empty() &&
+                                                sources.front().path != options.sources.front());
+    for (const AtlasChoice& choice : options.atlases.atlases())
+        if (several && !atlasOfSheet(choice, "x", true)) {
+            err << programName << ": --atlas: with several sheets, name a folder for the atlases or put "
+                << "{name} in the file's name, not '" << choice.path
+                << "'\nRun with --help for more information.\n";
+            return 2;
+        }
+    // Made before the run's files and gone after them and after what is said of them.
+    DeferredInterrupts interrupts;
+    std::optional<TerminalProgress> bar;
+    if (errIsTerminal && !options.quiet)
+        bar.emplace(err);
+    NoProgress silent;
+    std::vector<SheetReport> reports;
+    std::set<std::string> nameTemplates; // of the sheets' frames, which may not be shared
+    std::size_t frames = 0;
+    try {
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const SheetSource& sheet = sources[i];
+            SheetReport& report = reports.emplace_back();
+            report.source = sheet.path;
+            if (!sheet.problem.empty()) {
+                report.status = 1;
+                report.error = sheet.problem;
+                continue;
+            }
+            Options one = options;
+            one.source = sheet.path;
+            if (several && options.destinationGiven)
+                one.destination =
+                    (std::filesystem::path(options.destination) / sheetName(sheet.path)).string();
+            for (AtlasChoice choice : options.atlases.atlases()) {
+                choice.path = *atlasOfSheet(choice, sheet.path, several);
+                if (several)
+                    std::filesystem::create_directories(std::filesystem::path(choice.path).parent_path());
+                one.atlasFiles.push_back(std::move(choice));
+            }
+            if (bar)
+                bar->setSheet(i, sources.size(), several ? sheet.path : std::string());
+            // Among several sheets, each guess line starts with its sheet and a
+            // tab, and one summary of them all follows.
+            const Printed printed{!options.json, !options.json && !options.quiet && !several,
+                                  several ? run_report::escapedName(sheet.path) + '\t' : std::string()};
+            runSheet(one, report, out, printed, bar ? static_cast<ProgressSink&>(*bar) : silent,
+                     interrupts.requested(), nameTemplates);
+            frames += report.framesWritten;
+            // "note: 4 px at the right and 2 px at the bottom are in no frame"
+            if (report.plan && !options.quiet && !options.json && (!several || options.dryRun))
+                if (const std::string unused = run_report::unusedPixels(*report.plan); !unused.empty())
+                    err << programName << ": note: " << unused << '\n';
+        }
+    } catch (const RunCancelled& e) {
+        bar.reset();
+        if (!options.quiet)
+            err << programName << ": " << run_report::interrupted(frames + e.framesWritten()) << '\n';
+        reports.back().status = 1;
+        reports.back().error = run_report::interrupted(e.framesWritten());
+        if (options.json)
+            out << jsonReport(reports, options.dryRun);
         return 1;
     }
+    bar.reset();
+    int status = 0;
+    std::size_t written = 0;
+    for (const SheetReport& report : reports) {
+        status = std::max(status, report.status);
+        written += report.status == 0;
+        if (report.status == 0)
+            continue;
+        err << programName << ": " << (several && !report.namesSheet ? report.source + ": " : std::string())
+            << report.error << '\n';
+        if (report.usage)
+            err << "Run with --help for more information.\n";
+    }
+    if (options.json)
+        out << jsonReport(reports, options.dryRun);
+    else if (several && !options.quiet && !options.dryRun && !options.layout.detect())
+        out << run_report::sheetsWritten(std::int64_t(written), std::int64_t(frames)) << '\n';
+    return status;
 }
 
 } // namespace
@@ -381,7 +536,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (const std::optional<int> status = parse(args, options, out, err))
         return *status;
     try {
-        return run(options, out, err, errIsTerminal);
+        return runAll(options, out, err, errIsTerminal);
     } catch (const std::bad_alloc&) {
         err << programName << ": " << messages::outOfMemory << '\n';
         return 1;

@@ -19,6 +19,11 @@ std::string framesWritten(std::int64_t count, const std::string& folder)
     return counted(count, "frame", "frames") + " written to " + folder;
 }
 
+std::string sheetsWritten(std::int64_t sheets, std::int64_t frames)
+{
+    return counted(sheets, "sheet", "sheets") + ", " + counted(frames, "frame", "frames") + " written";
+}
+
 std::string framesFolder(const std::string& nameTemplate, const std::string& destination)
 {
     namespace fs = std::filesystem;

@@ -15,6 +15,8 @@ std::string framesWritten(std::int64_t count, const std::string& folder);
 // leads them out of `destination` ("../x ##", "sub/x ##"); `destination` as
 // given where they are in it, or where they go to several folders.
 std::string framesFolder(const std::string& nameTemplate, const std::string& destination);
+// "3 sheets, 48 frames written"
+std::string sheetsWritten(std::int64_t sheets, std::int64_t frames);
 // "Cancelled: 12 frames written to frames"
 std::string cancelled(std::int64_t count, const std::string& folder);
 // "Interrupted: 12 frames written before it."

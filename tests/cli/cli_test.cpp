@@ -278,7 +278,6 @@ TEST_F(Cli, BadUsageExitsWithTwo)
         {"-W", "65536", sheet()},
         {"-H", "ten", sheet()},
         {"-s", "-1", sheet()},
-        {sheet(), sheet()},
         {"--offset", "-1,0", sheet()},
         {"--offset", "4", sheet()},
         {"--gap", "a,b", sheet()},

@@ -280,8 +280,29 @@ def sprites_suite(build, work, rounds):
     os.remove(sheet)
 
 
+def many_suite(build, work, rounds):
+    """A folder of 100 sheets of 512 x 256 24-bit pixels, 32 frames of 64 x 64 each: one process cutting
+    them one after another (each on every core), against a process per sheet, as many at once as there
+    are cores (xargs -P)."""
+    out = os.path.join(work, "out")
+    folder = os.path.join(work, "sheets")
+    clear(folder)
+    for k in range(100):
+        subprocess.run([os.path.join(build, "bench", "make_sheet"), "512", "256", "bgr24",
+                        os.path.join(folder, f"s{k:03}.bmp")], check=True)
+    tool = os.path.join(build, "cli", "tessarine-break")
+    cut = ["-q", "-W", "64", "-H", "64"]
+    contenders = [
+        ("one after another", [tool] + cut + ["-o", out, folder], None),
+        ("several at once", ["/bin/sh", "-c", f'ls "{folder}"/*.bmp | xargs -P "$(nproc)" -n 1 "{tool}" '
+                             + " ".join(cut) + f' -o "{out}"'], None),
+    ]
+    measure("100 sheets of 512x256 24-bit, 3200 frames of 64x64", contenders, "one after another", out, rounds)
+    shutil.rmtree(folder, ignore_errors=True)
+
+
 SUITES = {"codec": codec_suite, "break": break_suite, "layout": layout_suite, "png": png_suite,
-          "sprites": sprites_suite}
+          "sprites": sprites_suite, "many": many_suite}
 
 
 def main():

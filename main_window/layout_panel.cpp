@@ -12,9 +12,11 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,8 +37,16 @@ LayoutPanel::LayoutPanel(QWidget* parent, SlotGuard guard, GridSearch* search)
 {
     QWidget* panel = this;
     auto* column = new QVBoxLayout(panel);
-    openSheet = new QPushButton(QStringLiteral("Open sheet..."), panel);
-    openSheet->setToolTip(QStringLiteral("Open a BMP or PNG sheet; a file dropped on this window opens too"));
+    // A click opens the dialog; its arrow, the sheets opened last.
+    openSheet = new QToolButton(panel);
+    openSheet->setText(QStringLiteral("Open sheet..."));
+    openSheet->setPopupMode(QToolButton::MenuButtonPopup);
+    openSheet->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    recentSheetsMenu = new QMenu(openSheet);
+    openSheet->setMenu(recentSheetsMenu);
+    openSheet->setToolTip(QStringLiteral(
+        "Open a BMP or PNG sheet; the arrow holds the sheets opened last, and a file dropped on this window "
+        "opens too"));
     openSheet->setAccessibleName(openSheet->text());
     column->addWidget(openSheet);
     auto* form = new QFormLayout;

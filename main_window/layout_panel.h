@@ -18,7 +18,9 @@
 class GridSearch;
 class QCheckBox;
 class QComboBox;
+class QMenu;
 class QPushButton;
+class QToolButton;
 class QRadioButton;
 class QSpinBox;
 
@@ -65,7 +67,8 @@ class LayoutPanel : public QWidget {
     void setOpenEnabled(bool enabled);
     bool openEnabled() const { return m_openEnabled; }
 
-    QPushButton* openSheet;
+    QToolButton* openSheet;
+    QMenu* recentSheetsMenu;
     QRadioButton* cellsMode;
     QRadioButton* spritesMode;
     QSpinBox* frameWidth;

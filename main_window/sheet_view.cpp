@@ -5,6 +5,7 @@
 #include "main_window/animation_player.h"
 #include "main_window/dropped_file.h"
 #include "main_window/grid_search.h"
+#include "main_window/kept_settings.h"
 #include "main_window/window_placement.h"
 #include "main_window/zoom_bar.h"
 
@@ -12,13 +13,18 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 SheetView::SheetView(QWidget* owner, Guard guard)
@@ -107,11 +113,91 @@ SheetView::SheetView(QWidget* owner, Guard guard)
     // Where the panel scrolls, its top (the sheet and the mode) stays in sight of a guess.
     connect(panel, &LayoutPanel::guessShown, this,
             [this] { m_panelScroller->ensureWidgetVisible(panel->openSheet); });
-    connect(panel->openSheet, &QPushButton::clicked, this, [this] { emit openSheetRequested(); });
+    connect(panel->openSheet, &QToolButton::clicked, this, [this] { emit openSheetRequested(); });
+    connect(panel->recentSheetsMenu, &QMenu::aboutToShow, this, guarded([this] { offerRecentSheets(); }));
+    keepChoices();
     connect(m_search, &GridSearch::started, this, [this] { setStatus(QStringLiteral("Finding the grid…")); });
     connect(m_search, &GridSearch::noGridFound, this,
             [this] { setStatus(QString::fromLatin1(tessarine::messages::noGridFound)); });
     setAcceptDrops(true);
+}
+
+namespace {
+
+const QString frameFormatKey = QStringLiteral("sheetView/frameFormat");
+const QString atlasFormatKey = QStringLiteral("sheetView/atlasFormat");
+const QString framesPerSecondKey = QStringLiteral("sheetView/framesPerSecond");
+const QString zoomKey = QStringLiteral("sheetView/zoom");
+const QString geometryKey = QStringLiteral("sheetView/geometry");
+
+} // namespace
+
+void SheetView::keepChoices()
+{
+    const std::unique_ptr<QSettings> kept = keptSettings();
+    const auto restore = [&](QComboBox* box, const QString& key) {
+        const int index = box->findText(kept->value(key).toString());
+        if (index >= 0)
+            box->setCurrentIndex(index);
+        connect(box, &QComboBox::currentTextChanged, this,
+                [key](const QString& text) { keptSettings()->setValue(key, text); });
+    };
+    restore(panel->frameFormat, frameFormatKey);
+    restore(panel->atlasFormat, atlasFormatKey);
+    animation->framesPerSecond->setValue(kept->value(framesPerSecondKey, 10).toInt());
+    connect(animation->framesPerSecond, &QSpinBox::valueChanged, this,
+            [](int fps) { keptSettings()->setValue(framesPerSecondKey, fps); });
+    canvas->setZoom(kept->value(zoomKey, 0).toInt());
+    connect(canvas, &SheetCanvas::zoomChanged, this,
+            [this] { keptSettings()->setValue(zoomKey, canvas->zoom()); });
+}
+
+void SheetView::offerRecentSheets()
+{
+    QMenu* menu = panel->recentSheetsMenu;
+    menu->clear();
+    QStringList gone;
+    for (const QString& path : recentSheets()) {
+        if (!QFileInfo::exists(path)) {
+            removeRecentSheet(path);
+            gone.append(QFileInfo(path).fileName());
+            continue;
+        }
+        connect(menu->addAction(path), &QAction::triggered, this,
+                [this, path] { emit recentSheetChosen(path); });
+    }
+    if (menu->isEmpty())
+        menu->addAction(QStringLiteral("No sheets opened yet"))->setEnabled(false);
+    if (!gone.isEmpty())
+        setStatus(QStringLiteral("No longer among the recent sheets, as the files are gone: ") +
+                  gone.join(QStringLiteral(", ")));
+}
+
+bool SheetView::placeAsKept()
+{
+    const QByteArray geometry = keptSettings()->value(geometryKey).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        return false;
+    // A place kept on a screen that is gone is no place.
+    const QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
+    return screen && screen->availableGeometry().contains(frameGeometry());
+}
+
+void SheetView::keepPlace()
+{
+    if (isVisible())
+        keptSettings()->setValue(geometryKey, saveGeometry());
+}
+
+SheetView::~SheetView()
+{
+    keepPlace();
+}
+
+void SheetView::hideEvent(QHideEvent* event)
+{
+    keptSettings()->setValue(geometryKey, saveGeometry());
+    QWidget::hideEvent(event);
 }
 
 void SheetView::dragEnterEvent(QDragEnterEvent* event)
@@ -143,7 +229,8 @@ void SheetView::showSheet(std::shared_ptr<const tessarine::Bitmap> sheet)
     m_sheet = std::move(sheet);
     m_search->setSheet(m_sheet);
     canvas->setSheet(m_sheet.get());
-    canvas->setZoom(0);
+    // Each sheet opens at the zoom last chosen: fit, unless another was.
+    canvas->setZoom(keptSettings()->value(zoomKey, 0).toInt());
     status->setToolTip(QString()); // what was hovered on the last sheet
     panel->setSheet(m_sheet);
 }
@@ -183,6 +270,8 @@ void SheetView::showStatus()
 
 void SheetView::placeBeside(QWidget* main)
 {
+    if (placeAsKept())
+        return;
     ::placeBeside(*this, *main, QSize(largestWidth, largestHeight), minimumSideWidth);
 }
 

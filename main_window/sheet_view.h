@@ -31,6 +31,8 @@ class SheetView : public QWidget {
     // boxes, which go through its dialogs.
     using Guard = SlotGuard;
     SheetView(QWidget* owner, Guard guard);
+    // Keeps its size and place for the next run, as when it is hidden.
+    ~SheetView() override;
 
     // A newly opened sheet: shown at fit, and every field back to the classic rule.
     void showSheet(std::shared_ptr<const tessarine::Bitmap> sheet);
@@ -52,7 +54,8 @@ class SheetView : public QWidget {
     // Places the view beside `main`, never over it and wholly on the screen:
     // to its right or its left, sized to the room there (its whole height, so
     // that the panel need not scroll), or, where neither side has room, with
-    // `main` moved to the screen's left edge.
+    // `main` moved to the screen's left edge. Where the last run left the
+    // view on a screen, it goes there instead.
     void placeBeside(QWidget* main);
 
     static constexpr int preferredWidth = 900;
@@ -77,12 +80,24 @@ class SheetView : public QWidget {
     void openSheetRequested();
     // A file was dropped on the view, to be opened as the sheet.
     void sheetDropped(const QString& fileName);
+    // A sheet was chosen among those opened last.
+    void recentSheetChosen(const QString& fileName);
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Keeps its size and place for the next run.
+    void hideEvent(QHideEvent* event) override;
 
   private:
+    // The frame format, atlas format, frames per second and zoom of the last
+    // run, each kept again as it changes.
+    void keepChoices();
+    // The sheets opened last, in "Open sheet..."'s menu; those gone are dropped, and the status says so.
+    void offerRecentSheets();
+    // The size and place kept from the last run, where they are on a screen.
+    bool placeAsKept();
+    void keepPlace();
     template <class Body> auto guarded(Body body) { return guardedSlot(m_guard, std::move(body)); }
     void setStatus(const QString& text);
     // The cut's status line, with the choices kept.

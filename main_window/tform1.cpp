@@ -8,12 +8,14 @@
 #include "frame_export/writing/break_command.h"
 #include "graphics/error.h"
 #include "graphics/picture.h"
+#include "graphics/png.h"
 #include "main_window/accessible_window.h"
 #include "main_window/anchors.h"
 #include "main_window/background_run.h"
 #include "main_window/caption_label.h"
 #include "main_window/dropped_file.h"
 #include "main_window/hint_style.h"
+#include "main_window/kept_settings.h"
 #include "main_window/picture_image.h"
 #include "main_window/pictures.h"
 #include "main_window/planned_cut.h"
@@ -348,6 +350,23 @@ void TForm1::openSheet(const QString& fileName)
     openSource(fileName, tessarine::loadSheet, QString::fromLatin1(tessarine::messages::invalidSheet));
 }
 
+void TForm1::openFile(const QString& fileName)
+{
+    guarded([&] {
+        QFile file(fileName);
+        QByteArray head;
+        if (file.open(QIODevice::ReadOnly))
+            head = file.read(8);
+        if (!tessarine::isPng(
+                {reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size())})) {
+            OpenBitmap(fileName);
+            return;
+        }
+        showSheetView(true);
+        openSheet(fileName);
+    });
+}
+
 void TForm1::openSource(const QString& fileName, tessarine::Bitmap (*load)(const std::string&),
                         const QString& invalid)
 {
@@ -360,6 +379,7 @@ void TForm1::openSource(const QString& fileName, tessarine::Bitmap (*load)(const
             return;
         }
         m_source = std::make_shared<const tessarine::Bitmap>(std::move(loaded));
+        addRecentSheet(fileName);
         m_sourceName = toLocal(QFileInfo(fileName).fileName());
         m_sourcePath = toLocal(fileName);
         m_sheetFile = tessarine::identityOf(toLocal(fileName));
@@ -467,6 +487,7 @@ void TForm1::showSheetView(bool withoutSheet)
                 });
             });
             connect(m_sheetView, &SheetView::sheetDropped, this, &TForm1::openSheet);
+            connect(m_sheetView, &SheetView::recentSheetChosen, this, &TForm1::openSheet);
             if (!m_source->isEmpty())
                 m_sheetView->showSheet(m_source);
             m_sheetView->setFrameSize(fwidth->value(), fheight->value());
@@ -553,7 +574,7 @@ void TForm1::dropEvent(QDropEvent* event)
     if (!doopen->isEnabled() || !file)
         return;
     event->acceptProposedAction();
-    OpenBitmap(*file);
+    openFile(*file);
 }
 
 void TForm1::dobreakClick()

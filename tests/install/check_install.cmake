@@ -25,7 +25,11 @@ foreach(file
         share/icons/hicolor/48x48/apps/${id}.png
         share/icons/hicolor/64x64/apps/${id}.png
         share/icons/hicolor/scalable/apps/${id}.svg
-        share/man/man1/tessarine-break.1)
+        share/man/man1/tessarine-break.1
+        share/man/man1/tessarine.1
+        share/bash-completion/completions/tessarine-break
+        share/zsh/vendor-completions/_tessarine-break
+        share/fish/vendor_completions.d/tessarine-break.fish)
     if(NOT EXISTS "${prefix}/${file}")
         message(FATAL_ERROR "not installed: ${file}")
     endif()
@@ -51,6 +55,15 @@ foreach(option ${options})
     if(at EQUAL -1)
         message(FATAL_ERROR "the man page does not name ${option}")
     endif()
+    foreach(completion bash-completion/completions/tessarine-break zsh/vendor-completions/_tessarine-break
+            fish/vendor_completions.d/tessarine-break.fish)
+        file(READ "${prefix}/share/${completion}" text)
+        string(REGEX REPLACE "^--" "" long "${option}")
+        string(FIND "${text}" "${long}" at)
+        if(at EQUAL -1)
+            message(FATAL_ERROR "the completion ${completion} does not know ${option}")
+        endif()
+    endforeach()
 endforeach()
 
 file(REMOVE_RECURSE "${prefix}")

@@ -16,12 +16,14 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QToolButton>
 
 #include <stdexcept>
 #include <utility>
@@ -866,6 +868,102 @@ class SheetViewTest : public QObject {
         QCOMPARE(h.dialogs.boxes.size(), qsizetype(2));
         QCOMPARE(h.dialogs.boxes[1].text,
                  QStringLiteral("Invalid image! It should be only a bitmap.\n\n") + png);
+    }
+
+    // A file given at start, or dropped on the main window: a BMP opens there
+    // as "Open a bitmap" opens it, a PNG through the sheet view; a file no
+    // reader takes keeps the main window's error box.
+    void aFileGivenAtStartOrDroppedOpensByItsContent()
+    {
+        const QString bmp = writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32);
+        h.form->openFile(bmp);
+        QCOMPARE(h.form->sourceBitmap().width(), 320);
+        QCOMPARE(h.form->spattern->text(), QStringLiteral("walk ##"));
+        QVERIFY(!h.form->sheetView() || !h.form->sheetView()->isVisible());
+        const QString png = writePngSheet(h.dir(), QStringLiteral("jump.sheet"));
+        h.form->openFile(png);
+        SheetView* view = h.form->sheetView();
+        QVERIFY(view && view->isVisible());
+        QCOMPARE(h.form->sourceBitmap().width(), 64);
+        QCOMPARE(h.form->spattern->text(), QStringLiteral("jump ##"));
+        QCOMPARE(firstFrameName(*h.form), h.dir().path() + QStringLiteral("/jump 01.png"));
+
+        bool accepted = false;
+        drop(h.form.get(), {QUrl::fromLocalFile(bmp)}, &accepted);
+        QCOMPARE(h.form->sourceBitmap().width(), 320);
+        const QString other = writePngSheet(h.dir(), QStringLiteral("run.png"));
+        drop(h.form.get(), {QUrl::fromLocalFile(other)}, &accepted);
+        QVERIFY(accepted);
+        QCOMPARE(h.form->spattern->text(), QStringLiteral("run ##"));
+        QVERIFY(h.dialogs.boxes.isEmpty());
+        const QString text = h.dir().filePath(QStringLiteral("notes.txt"));
+        writeBytes(text, "not a sheet");
+        drop(h.form.get(), {QUrl::fromLocalFile(text)}, &accepted);
+        QCOMPARE(h.dialogs.boxes.size(), qsizetype(1));
+        QCOMPARE(h.dialogs.boxes[0].text,
+                 QStringLiteral("Invalid image! It should be only a bitmap.\n\n") + text);
+    }
+
+    // "Open sheet..." holds the sheets opened last, newest first; one gone is
+    // dropped, and the status line says so; one chosen opens.
+    void theRecentSheetsOpenFromOpenSheetsMenu()
+    {
+        const QString walk = writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32);
+        const QString strip = writeSheet(h.dir(), QStringLiteral("strip.bmp"), 64, 32);
+        const QString gone = writeSheet(h.dir(), QStringLiteral("gone.bmp"), 64, 32);
+        for (const QString& sheet : {gone, strip, walk})
+            h.open(sheet);
+        SheetView* view = openView();
+        QFile::remove(gone);
+        QMenu* menu = view->panel->recentSheetsMenu;
+        QCOMPARE(view->panel->openSheet->menu(), menu);
+        emit menu->aboutToShow();
+        QStringList offered;
+        for (const QAction* action : menu->actions())
+            offered.append(action->text());
+        QCOMPARE(offered, QStringList({walk, strip}));
+        QVERIFY2(view->status->text().contains(QStringLiteral("gone.bmp")), qPrintable(view->status->text()));
+        menu->actions()[1]->trigger();
+        QCOMPARE(h.form->sourceBitmap().width(), 64);
+        QCOMPARE(h.form->spattern->text(), QStringLiteral("strip ##"));
+        QCOMPARE(recentSheets(), QStringList({strip, walk}));
+        // Ten are kept.
+        for (int k = 0; k < 12; ++k)
+            h.open(writeSheet(h.dir(), QStringLiteral("s%1.bmp").arg(k), 32, 32));
+        QCOMPARE(recentSheets().size(), qsizetype(recentSheetsKept));
+        QCOMPARE(recentSheets().front(), h.dir().filePath(QStringLiteral("s11.bmp")));
+    }
+
+    // The view's frame format, atlas format, frames per second, zoom, size
+    // and place stay for the next run; the main window still opens a sheet
+    // exactly as it always does.
+    void theViewsChoicesStayForTheNextRun()
+    {
+        h.open(writeSheet(h.dir(), QStringLiteral("walk.bmp"), 320, 32));
+        SheetView* view = openView();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        view->panel->frameFormat->setCurrentText(QStringLiteral("PNG"));
+        view->panel->atlasFormat->setCurrentText(QStringLiteral("Tiled"));
+        view->animation->framesPerSecond->setValue(24);
+        view->zoom->actualSize->click();
+        view->zoom->zoomIn->click();
+        view->setGeometry(QRect(QPoint(220, 30), QSize(560, 600)));
+        const QRect placed = view->geometry();
+        // The next run: the window made again.
+        h.form.reset();
+        h.form = std::make_unique<TForm1>(h.dialogs);
+        h.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
+        h.open(writeSheet(h.dir(), QStringLiteral("next.bmp"), 64, 32));
+        QCOMPARE(h.form->spattern->text(), QStringLiteral("next ##"));
+        QCOMPARE(h.form->fwidth->value(), 32);
+        view = openView();
+        QCOMPARE(view->panel->frameFormat->currentText(), QStringLiteral("PNG"));
+        QCOMPARE(view->panel->atlasFormat->currentText(), QStringLiteral("Tiled"));
+        QCOMPARE(view->animation->framesPerSecond->value(), 24);
+        QCOMPARE(view->canvas->zoom(), 2);
+        QCOMPARE(view->geometry(), placed);
+        QCOMPARE(firstFrameName(*h.form), h.dir().path() + QStringLiteral("/next 01.png"));
     }
 
     void theViewOpensBesideTheMainWindowOnTheScreen()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/bmp.h"
+#include "main_window/kept_settings.h"
 #include "main_window/tform1.h"
 #include "tests/main_window/fake_dialogs.h"
 #include "tests/support/bitmaps.h"
@@ -79,6 +80,8 @@ struct WindowHarness {
 
     void start()
     {
+        // Each test starts from nothing kept; the tests keep theirs under the build folder.
+        keptSettings()->clear();
         dialogs = FakeDialogs();
         form = std::make_unique<TForm1>(dialogs);
         form->show();

@@ -39,10 +39,11 @@ test: build engines
 	@$(MAKE) --no-print-directory tsan
 
 # The engines' own readers that the engine-file tests read atlases back with:
-# Tiled's tmxrasterizer from Debian, PixiJS and spine-core from npm. Offline,
+# Tiled's tmxrasterizer from Debian, PixiJS and spine-core from npm; and the
+# shells whose completions are tested, zsh and fish. Offline,
 # the tests that need them skip.
 engines:
-	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="tiled" || echo "tiled not installed: its test skips"
+	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="tiled zsh fish" || echo "tiled, zsh or fish not installed: their tests skip"
 	@cd tests/engines && if ! command -v npm > /dev/null; then echo "no npm: the tests that need it skip"; \
 	elif [ ! node_modules/.package-lock.json -nt package-lock.json ]; then \
 	    npm ci --no-audit --no-fund --loglevel=error || echo "npm packages not installed: their tests skip"; fi

@@ -1,3 +1,4 @@
+#include "cli/terminal_progress.h"
 #include "graphics/bitmap.h"
 #include "graphics/png.h"
 #include "tests/cli/cli_run.h"
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace tessarine {
 namespace {
@@ -174,6 +176,32 @@ TEST_F(ManySheets, JsonReportsEachSheet)
     const Json refusal = Json::parse(zero.out);
     EXPECT_EQ(refusal["sheets"][0]["status"], 1);
     EXPECT_FALSE(refusal["sheets"][0]["error"].get<std::string>().empty());
+}
+
+// One bar fills across every sheet and names the sheet in progress.
+TEST(SheetsProgress, OneBarFillsAcrossTheSheets)
+{
+    std::ostringstream terminal;
+    {
+        TerminalProgress bar(terminal);
+        bar.setSheet(1, 2, "b.png");
+        bar.setMinimum(0);
+        bar.setMaximum(10);
+        bar.setPosition(10); // the last frame is always drawn
+    }
+    const std::string line = terminal.str();
+    EXPECT_NE(line.find("sheet 2/2 b.png [" + std::string(30, '#') + "] 10/10 frames"), std::string::npos)
+        << line;
+    std::ostringstream half;
+    {
+        TerminalProgress bar(half);
+        bar.setSheet(0, 2, "a.png");
+        bar.setMaximum(4);
+        bar.setPosition(4);
+    }
+    EXPECT_NE(half.str().find("sheet 1/2 a.png [" + std::string(15, '#') + std::string(15, ' ') + "] 4/4"),
+              std::string::npos)
+        << half.str();
 }
 
 } // namespace

@@ -6,10 +6,10 @@ JOBS ?= $(shell nproc)
 BENCH_ROUNDS ?= 3
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := bmp_reader png_reader frame_names break_run
+FUZZ_TARGETS := bmp_reader png_reader more_formats frame_names break_run
 
 # Everything the build and the tests need, from Debian's packages.
-DEBIAN_PACKAGES := cmake g++ make pkg-config libgtest-dev libpng-dev libspng-dev libdeflate-dev zlib1g-dev libcli11-dev nlohmann-json3-dev libtinyxml2-dev qt6-base-dev qt6-svg-dev libqt6svg6 \
+DEBIAN_PACKAGES := cmake g++ make pkg-config libgtest-dev libpng-dev libspng-dev libdeflate-dev libgif-dev libwebp-dev zlib1g-dev libcli11-dev nlohmann-json3-dev libtinyxml2-dev qt6-base-dev qt6-svg-dev libqt6svg6 \
     fonts-liberation fonts-dejavu-core desktop-file-utils appstream dpkg-dev file clang-format
 
 PREFIX ?= /usr/local

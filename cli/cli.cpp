@@ -81,8 +81,10 @@ struct Options {
 std::optional<int> parse(const std::vector<std::string>& args, Options& options, std::ostream& out,
                          std::ostream& err)
 {
-    CLI::App app("Cuts BMP or PNG sprite sheets into frames and writes each as a numbered BMP or PNG file.",
-                 programName);
+    CLI::App app(
+        "Cuts BMP, PNG, GIF, TGA or WebP sprite sheets into frames and writes each as a numbered BMP or "
+        "PNG file.",
+        programName);
     app.formatter(std::make_shared<HelpFormatter>());
     app.set_version_flag("--version", std::string(programName) + " " + TESSARINE_VERSION);
     const auto* width = app.add_option("-W,--width", options.frameWidth,
@@ -110,7 +112,8 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
     app.add_flag("-q,--quiet", options.quiet, "no progress bar and no summary");
     options.layout.addTo(app);
     options.sprites.addTo(app, options.layout);
-    app.add_option("--format", options.format, "the frames' file format (default: the source's)")
+    app.add_option("--format", options.format,
+                   "the frames' file format (default: the source's; PNG for GIF, TGA and WebP sheets)")
         ->check(CLI::IsMember({"bmp", "png"}))
         ->option_text("bmp|png");
     app.add_option("--compression", options.compression,
@@ -124,10 +127,12 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
     app.add_flag("--json", options.json,
                  "print one JSON object of the run on standard output, in place of the summary and the dry "
                  "run's and --detect's lines");
-    app.add_option("SOURCE", options.sources,
-                   "sprite sheets, BMP or PNG files (told apart by their content), or folders of them; with "
-                   "several, -o DIR puts each sheet's frames in DIR/NAME/, and --atlas names a folder or "
-                   "holds {name}")
+    app.add_option(
+           "SOURCE", options.sources,
+           "sprite sheets, BMP, PNG, GIF, TGA or WebP files (told apart by their content), or folders "
+           "of them; with "
+           "several, -o DIR puts each sheet's frames in DIR/NAME/, and --atlas names a folder or "
+           "holds {name}")
         ->required()
         ->option_text(" ");
 

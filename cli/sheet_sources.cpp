@@ -1,13 +1,14 @@
 #include "cli/sheet_sources.h"
 
 #include "graphics/file_descriptor.h"
+#include "graphics/more_formats.h"
+#include "graphics/png.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -16,18 +17,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whether the file starts as a BMP or a PNG does. It is opened without
+// Whether the file starts as a BMP, PNG, GIF or WebP does, or, named .tga, as
+// a TGA's header can (a TGA has no signature). It is opened without
 // blocking, so that nothing but a regular file's first bytes is waited for.
 bool looksLikeASheet(const fs::path& path)
 {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!file.isOpen())
         return false;
-    std::array<unsigned char, 8> head{};
+    std::array<std::uint8_t, 18> head{};
     const ssize_t read = ::read(file.get(), head.data(), head.size());
-    static constexpr unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return (read == 8 && std::memcmp(head.data(), png, 8) == 0) ||
-           (read >= 2 && head[0] == 'B' && head[1] == 'M');
+    const std::span<const std::uint8_t> bytes(head.data(), std::size_t(std::max<ssize_t>(read, 0)));
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return isPng(bytes) || isGif(bytes) || isWebp(bytes) ||
+           (bytes.size() >= 2 && head[0] == 'B' && head[1] == 'M') ||
+           (extension == ".tga" && looksLikeTga(bytes));
 }
 
 template <class Walk>
@@ -59,7 +65,8 @@ std::vector<SheetSource> sheetsOf(const std::vector<std::string>& sources, bool 
             continue;
         }
         if (found.empty()) {
-            sheets.push_back({source, "the folder \"" + source + "\" holds no BMP or PNG sheet"});
+            sheets.push_back(
+                {source, "the folder \"" + source + "\" holds no sheet (BMP, PNG, GIF, TGA or WebP)"});
             continue;
         }
         std::sort(found.begin(), found.end());

@@ -12,8 +12,9 @@ struct SheetSource {
 };
 
 // The sheets the command line names: a file as it is (its run says why,
-// where it cannot be read); a folder's BMP and PNG files, told by their
-// content whatever their names, in name order, and with `recursive` those of
+// where it cannot be read); a folder's BMP, PNG, GIF, WebP and TGA files,
+// told by their content (a TGA, which has no signature, by its name too), in
+// name order, and with `recursive` those of
 // its subfolders too. A folder that holds none is a problem of its own.
 std::vector<SheetSource> sheetsOf(const std::vector<std::string>& sources, bool recursive);
 

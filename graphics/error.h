@@ -34,6 +34,20 @@ class PngError : public LoadError {
     using LoadError::LoadError;
 };
 
+// A GIF, TGA or WebP file that cannot be read, with the reason.
+class GifError : public LoadError {
+  public:
+    using LoadError::LoadError;
+};
+class TgaError : public LoadError {
+  public:
+    using LoadError::LoadError;
+};
+class WebpError : public LoadError {
+  public:
+    using LoadError::LoadError;
+};
+
 // The program's own refusal of a setting, carrying the exact text shown to the
 // user, and where a terminal says more than a window's box, that longer text.
 class Refusal : public std::runtime_error {

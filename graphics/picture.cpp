@@ -4,6 +4,7 @@
 #include "graphics/byte_reader.h"
 #include "graphics/error.h"
 #include "graphics/file_bytes.h"
+#include "graphics/more_formats.h"
 #include "graphics/png.h"
 
 #include <algorithm>
@@ -52,6 +53,11 @@ bool looksLikeDamagedPng(const ByteBuffer& bytes)
     return bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
 }
 
+bool looksLikeBmp(const ByteBuffer& bytes)
+{
+    return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+}
+
 Bitmap sheetFrom(ByteBuffer bytes)
 {
     if (isPng(bytes)) {
@@ -64,6 +70,12 @@ Bitmap sheetFrom(ByteBuffer bytes)
     if (looksLikeDamagedPng(bytes))
         throw PngError("the PNG signature is damaged, as a transfer in text mode leaves it; copy the file "
                        "again in binary mode");
+    if (isGif(bytes) || isWebp(bytes) || (!looksLikeBmp(bytes) && looksLikeTga(bytes))) {
+        Bitmap sheet = isGif(bytes) ? readGif(bytes) : isWebp(bytes) ? readWebp(bytes) : readTga(bytes);
+        if (!bytes.intact())
+            throw LoadError(fileChangedWhileRead);
+        return sheet;
+    }
     return readBmp(std::move(bytes));
 }
 

@@ -29,8 +29,10 @@ OpenPictureDialog::OpenPictureDialog(QWidget* parent, const QString& folder, Kin
     // names are exactly "Bitmaps (*.bmp)" and "All files".
     setOption(QFileDialog::HideNameFilterDetails);
     if (kind == Kind::sheets)
-        setNameFilters({QStringLiteral("Sheets (*.bmp, *.png) (*.bmp *.BMP *.png *.PNG)"),
-                        QStringLiteral("All files (*)")});
+        setNameFilters(
+            {QStringLiteral("Sheets (*.bmp, *.png, *.gif, *.tga, *.webp) (*.bmp *.BMP *.png *.PNG *.gif "
+                            "*.GIF *.tga *.TGA *.webp *.WEBP)"),
+             QStringLiteral("All files (*)")});
     else
         setNameFilters({QStringLiteral("Bitmaps (*.bmp) (*.bmp *.BMP)"), QStringLiteral("All files (*)")});
     selectNameFilter(nameFilters().front());

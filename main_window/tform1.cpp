@@ -7,6 +7,7 @@
 #include "frame_export/sheet/messages.h"
 #include "frame_export/writing/break_command.h"
 #include "graphics/error.h"
+#include "graphics/more_formats.h"
 #include "graphics/picture.h"
 #include "graphics/png.h"
 #include "main_window/accessible_window.h"
@@ -356,9 +357,12 @@ void TForm1::openFile(const QString& fileName)
         QFile file(fileName);
         QByteArray head;
         if (file.open(QIODevice::ReadOnly))
-            head = file.read(8);
-        if (!tessarine::isPng(
-                {reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size())})) {
+            head = file.read(18);
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(head.constData()),
+                                                  std::size_t(head.size()));
+        const bool sheet = tessarine::isPng(bytes) || tessarine::isGif(bytes) || tessarine::isWebp(bytes) ||
+                           (!head.startsWith("BM") && tessarine::looksLikeTga(bytes));
+        if (!sheet) {
             OpenBitmap(fileName);
             return;
         }

@@ -49,9 +49,10 @@ class TForm1 : public QWidget {
     void OpenBitmap(const QString& fileName);
     // Opens a BMP or PNG sheet, told by its content, as OpenBitmap opens a bitmap.
     void openSheet(const QString& fileName);
-    // A file given at start or dropped on the window: a PNG through the
-    // sheet view, as its "Open sheet..." opens one; anything else as "Open a
-    // bitmap" opens it, with its error box for a file it refuses.
+    // A file given at start or dropped on the window: a PNG, GIF, TGA or
+    // WebP through the sheet view, as its "Open sheet..." opens one; anything
+    // else as "Open a bitmap" opens it, with its error box for a file it
+    // refuses.
     void openFile(const QString& fileName);
 
     // Opens the sheet view of the open sheet, or raises it; nothing without a sheet.

@@ -15,7 +15,8 @@ inline constexpr const char* noNumberSlot =
     "The file-name pattern has no '#' for the frame number, so every frame would overwrite the same file.";
 inline constexpr const char* unableToCreateDirectory = "Unable to create directory";
 inline constexpr const char* invalidImage = "Invalid image! It should be only a bitmap.\n\n";
-inline constexpr const char* invalidSheet = "Invalid image! It should be a BMP or PNG sheet.\n\n";
+inline constexpr const char* invalidSheet =
+    "Invalid image! It should be a BMP, PNG, GIF, TGA or WebP sheet.\n\n";
 
 inline std::string tooManyFrames(std::int64_t count)
 {

@@ -95,7 +95,8 @@ TEST_F(ManySheets, ASheetThatFailsStopsNoOther)
     const test::CliResult worst = test::runCliWith(
         {"-q", "-W", "32", "--skip-cells", "3", "-o", out, in("walk.bmp"), (dir / "empty").string()});
     EXPECT_EQ(worst.status, 2);
-    EXPECT_NE(worst.err.find("the folder \"" + (dir / "empty").string() + "\" holds no BMP or PNG sheet"),
+    EXPECT_NE(worst.err.find("the folder \"" + (dir / "empty").string() +
+                             "\" holds no sheet (BMP, PNG, GIF, TGA or WebP)"),
               std::string::npos)
         << worst.err;
     // Two sheets whose frames would have the same names: the second is refused, not written over the first.

@@ -855,7 +855,8 @@ class SheetViewTest : public QObject {
         drop(view, {QUrl::fromLocalFile(broken)}, &accepted);
         QCOMPARE(h.dialogs.boxes.size(), qsizetype(1));
         QCOMPARE(h.dialogs.boxes[0].text,
-                 QStringLiteral("Invalid image! It should be a BMP or PNG sheet.\n\n") + broken);
+                 QStringLiteral("Invalid image! It should be a BMP, PNG, GIF, TGA or WebP sheet.\n\n") +
+                     broken);
         QCOMPARE(h.form->sourceBitmap().width(), 64); // the sheet open stays
 
         drop(view, {QUrl::fromLocalFile(writeSheet(h.dir(), QStringLiteral("strip.bmp"), 320, 32))},
@@ -896,6 +897,15 @@ class SheetViewTest : public QObject {
         QVERIFY(accepted);
         QCOMPARE(h.form->spattern->text(), QStringLiteral("run ##"));
         QVERIFY(h.dialogs.boxes.isEmpty());
+        // GIF, TGA and WebP sheets go to the view as PNG ones do.
+        for (const char* sheet : {"chi.gif", "la.tga", "flower2.webp"}) {
+            drop(h.form.get(),
+                 {QUrl::fromLocalFile(QStringLiteral(TESSARINE_MORE_FORMATS_DIR "/") + QLatin1String(sheet))},
+                 &accepted);
+            QCOMPARE(h.form->spattern->text(),
+                     QFileInfo(QLatin1String(sheet)).completeBaseName() + QStringLiteral(" ##"));
+        }
+        QCOMPARE(h.form->sourceBitmap().width(), 300);
         const QString text = h.dir().filePath(QStringLiteral("notes.txt"));
         writeBytes(text, "not a sheet");
         drop(h.form.get(), {QUrl::fromLocalFile(text)}, &accepted);

@@ -74,6 +74,9 @@ struct Options {
     bool sync = false;
     bool recursive = false;
     bool json = false;
+    bool trim = false;
+    std::string trimColour;
+    bool dedupe = false;
 };
 
 // Parses the arguments; an exit status instead when the run ends here (help,
@@ -121,6 +124,16 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
         ->check(CLI::Range(0, 9))
         ->option_text("N");
     options.atlases.addTo(app, options.sprites.option());
+    CLI::Option* trim =
+        app.add_flag("--trim{}", options.trimColour,
+                     "cut each frame to the smallest rectangle that holds its content; =#RRGGBB "
+                     "names the background (default: as for empty cells)")
+            ->check(colourValidator())
+            ->option_text("[=#RRGGBB]");
+    app.add_flag(
+        "--dedupe", options.dedupe,
+        "write a frame whose pixels equal an earlier one's only once; the dry run and the atlas give "
+        "it as the earlier frame");
     app.add_flag("--sync", options.sync,
                  "make every frame and the atlas durable (on disk) before the run reports success");
     app.add_flag("-r,--recursive", options.recursive, "take the sheets of a folder's subfolders too");
@@ -143,6 +156,7 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
     try {
         app.parse(reversed);
         options.atlases.parsed(app);
+        options.trim = trim->count() > 0;
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return 0;
@@ -163,12 +177,23 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
 }
 
 // Prints the frames a plan writes, one line each.
+// A frame cut down gives its part's corner in the sheet, and its size after
+// the name; one that is an earlier frame's pixels, "same as" that frame's file.
 void printFrames(const BreakPlan& plan, const BreakSettings& settings, std::ostream& out)
 {
     FrameNames names(settings.nameTemplate);
-    for (FrameScan scan(plan); !scan.done(); scan.advance())
-        out << scan.number() << '\t' << scan.x() << '\t' << scan.y() << '\t'
-            << run_report::escapedName(names.name(scan.number())) << '\n';
+    std::vector<std::string> files;
+    for (FrameScan scan(plan); !scan.done(); scan.advance()) {
+        files.push_back(run_report::escapedName(names.name(scan.number())));
+        const FramePart part = plan.parts ? (*plan.parts)[scan.index()] : FramePart{};
+        out << scan.number() << '\t' << scan.x() + part.x << '\t' << scan.y() + part.y << '\t'
+            << files.back();
+        if (plan.parts)
+            out << '\t' << part.width << '\t' << part.height;
+        if (plan.sameAs && (*plan.sameAs)[scan.index()] >= 0)
+            out << "\tsame as " << files[std::size_t((*plan.sameAs)[scan.index()])];
+        out << '\n';
+    }
 }
 
 // The frame size as given, or where a grid is given without it, the size that
@@ -199,6 +224,7 @@ void fillFrameSize(const Bitmap& source, Options& options, BreakSettings& settin
     if (options.sprites.settings()) {
         // A side not given is the largest sprite's.
         settings.sprites = options.sprites.settings();
+        settings.ownSize = options.sprites.ownSize();
         settings.frameWidth = std::uint16_t(options.widthGiven ? options.frameWidth : 0);
         settings.frameHeight = std::uint16_t(options.heightGiven ? options.frameHeight : 0);
         return;
@@ -303,12 +329,13 @@ void runSheet(Options& options, SheetReport& report, std::ostream& out, const Pr
         report.namesSheet = true;
     };
     // A run that reads the sheet's pixels before it writes (finding the grid
-    // or the sprites, skipping empty cells) or writes nothing waits for the
-    // whole sheet; any other writes each frame once its rows are decoded.
+    // or the sprites, skipping empty cells, trimming, finding duplicates) or
+    // writes nothing waits for the whole sheet; any other writes each frame
+    // once its rows are decoded.
     const std::optional<SheetLayout> layout = options.layout.layout();
     const bool writesAsRowsDecode = !options.layout.detect() && !options.layout.autoLayout() &&
                                     !options.sprites.settings() && !(layout && layout->skipEmpty) &&
-                                    !options.dryRun;
+                                    !options.trim && !options.dedupe && !options.dryRun;
     std::unique_ptr<PngRowsDecoding> decoding;
     Bitmap mapped;
     try {
@@ -348,6 +375,9 @@ void runSheet(Options& options, SheetReport& report, std::ostream& out, const Pr
         settings.compression = options.compression;
         const char* extension = png ? ".png" : ".bmp";
         fillFrameSize(source, options, settings);
+        settings.trim = options.trim;
+        settings.trimBackground = parseColour(options.trimColour);
+        settings.dedupe = options.dedupe;
         // Sheets of one run never write frames of the same names.
         if (!nameTemplates.insert(buildNameTemplate(options.destination, options.pattern, extension)).second)
             return fail(1, "another sheet of this run writes frames of these names in \"" +
@@ -401,13 +431,13 @@ void runSheet(Options& options, SheetReport& report, std::ostream& out, const Pr
         settings.nameTemplate = prepareBreak(options.destination, options.pattern, extension);
         report.nameTemplate = settings.nameTemplate;
         report.plan = runBreak(source, settings, atlases, progress);
-        report.framesWritten = report.plan->count;
+        report.framesWritten = report.plan->filesWritten();
         // Every frame is written; what the file holds after its last row is still checked.
         if (decoding)
             decoding->finish();
         if (printed.summary) {
             out << run_report::framesWritten(
-                       report.plan->count,
+                       report.plan->filesWritten(),
                        run_report::framesFolder(settings.nameTemplate, options.destination))
                 << '\n';
             if (settings.layout && settings.layout->skipEmpty)

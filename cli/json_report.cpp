@@ -40,14 +40,22 @@ Json framesOf(const SheetReport& sheet)
     Json frames = Json::array();
     if (!sheet.plan)
         return frames;
+    const BreakPlan& plan = *sheet.plan;
     FrameNames names(sheet.nameTemplate);
-    for (FrameScan scan(*sheet.plan); !scan.done(); scan.advance())
-        frames.push_back(Json{{"file", validUtf8(names.name(scan.number()))},
-                              {"number", scan.number()},
-                              {"x", scan.x()},
-                              {"y", scan.y()},
-                              {"w", sheet.plan->frameWidth},
-                              {"h", sheet.plan->frameHeight}});
+    for (FrameScan scan(plan); !scan.done(); scan.advance()) {
+        // A frame cut down is its part; one of an earlier frame's pixels names that frame's file.
+        const FramePart part =
+            plan.parts ? (*plan.parts)[scan.index()] : FramePart{0, 0, plan.frameWidth, plan.frameHeight};
+        Json frame{{"file", validUtf8(names.name(scan.number()))},
+                   {"number", scan.number()},
+                   {"x", scan.x() + part.x},
+                   {"y", scan.y() + part.y},
+                   {"w", part.width},
+                   {"h", part.height}};
+        if (plan.sameAs && (*plan.sameAs)[scan.index()] >= 0)
+            frame["sameAs"] = frames[std::size_t((*plan.sameAs)[scan.index()])]["file"];
+        frames.push_back(std::move(frame));
+    }
     return frames;
 }
 

@@ -23,6 +23,9 @@ void SpriteOptions::addTo(CLI::App& app, LayoutOptions& layout)
         ->check(CLI::IsMember({"bottom", "center", "top-left"}))
         ->option_text("bottom|center|top-left")
         ->needs(m_spritesOption);
+    app.add_flag("--own-size", m_ownSize,
+                 "with --sprites: each sprite written at its own box's size, with no padding or alignment")
+        ->needs(m_spritesOption);
 }
 
 void SpriteOptions::parsed(const LayoutOptions& layout)

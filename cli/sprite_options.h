@@ -23,11 +23,14 @@ class SpriteOptions {
     CLI::Option* option() const { return m_spritesOption; }
     // After parsing: the sprites asked for, or none for cells.
     const std::optional<SpriteSettings>& settings() const { return m_settings; }
+    // --own-size: each sprite written at its own box's size.
+    bool ownSize() const { return m_ownSize; }
 
   private:
     std::string m_colour;
     std::int64_t m_merge = 0;
     std::string m_align = "bottom";
+    bool m_ownSize = false;
     CLI::Option* m_spritesOption = nullptr;
     std::optional<SpriteSettings> m_settings;
 };

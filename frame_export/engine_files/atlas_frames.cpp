@@ -42,8 +42,6 @@ CellPlace cellPlaceOf(const BreakPlan& plan, std::int64_t x, std::int64_t y)
 AtlasFrames atlasFramesOf(const BreakPlan& plan, const BreakSettings& settings)
 {
     AtlasFrames atlas;
-    atlas.frameWidth = plan.frameWidth;
-    atlas.frameHeight = plan.frameHeight;
     if (plan.sprites && settings.sprites)
         atlas.pivot = pivotOf(settings.sprites->align);
     atlas.frames.reserve(plan.count);
@@ -55,7 +53,33 @@ AtlasFrames atlasFramesOf(const BreakPlan& plan, const BreakSettings& settings)
         frame.file = baseName(names.name(scan.number()));
         if (!files.insert(frame.file).second)
             throw Refusal(messages::sameNameInAtlas);
-        if (plan.sprites) {
+        frame.sourceWidth = plan.frameWidth;
+        frame.sourceHeight = plan.frameHeight;
+        if (plan.sameAs && (*plan.sameAs)[scan.index()] >= 0) {
+            // The earlier frame's part of the sheet, which its file holds.
+            const AtlasFrame& first = atlas.frames[std::size_t((*plan.sameAs)[scan.index()])];
+            std::string file = std::move(frame.file);
+            frame = first;
+            frame.file = std::move(file);
+        } else if (plan.parts) {
+            const FramePart& part = (*plan.parts)[scan.index()];
+            frame.x = std::max<std::int64_t>(scan.x() + part.x, 0);
+            frame.y = std::max<std::int64_t>(scan.y() + part.y, 0);
+            frame.width = std::clamp<std::int64_t>(plan.width - frame.x, 0, part.width);
+            frame.height = std::clamp<std::int64_t>(plan.height - frame.y, 0, part.height);
+            frame.inX = frame.x - scan.x();
+            frame.inY = frame.y - scan.y();
+            if (plan.partsAreFrames) {
+                frame.sourceWidth = part.width;
+                frame.sourceHeight = part.height;
+                frame.inX = frame.inY = 0;
+            }
+            if (!plan.sprites) {
+                const CellPlace place = cellPlaceOf(plan, scan.x(), scan.y());
+                frame.column = place.column;
+                frame.row = place.row;
+            }
+        } else if (plan.sprites) {
             const SpriteBox& box = plan.sprites->frames[scan.index()].box;
             frame.x = box.x;
             frame.y = box.y;

@@ -19,9 +19,11 @@ struct AtlasFrame {
     std::int64_t y = 0;
     std::int64_t width = 0;
     std::int64_t height = 0;
-    // Where that part lies in the frame.
+    // Where that part lies in the frame, and the frame's size.
     std::int64_t inX = 0;
     std::int64_t inY = 0;
+    std::int64_t sourceWidth = 0;
+    std::int64_t sourceHeight = 0;
     // The column and row of its cell, counted from 0; none for a sprite.
     std::optional<std::int64_t> column;
     std::optional<std::int64_t> row;
@@ -37,10 +39,8 @@ struct Pivot {
 // The frames a plan takes, in the run's order.
 struct AtlasFrames {
     std::vector<AtlasFrame> frames;
-    std::int64_t frameWidth = 0;
-    std::int64_t frameHeight = 0;
     std::optional<Pivot> pivot; // for sprites
-    bool trimmed(const AtlasFrame& f) const { return f.width < frameWidth || f.height < frameHeight; }
+    bool trimmed(const AtlasFrame& f) const { return f.width < f.sourceWidth || f.height < f.sourceHeight; }
 };
 
 // The column and row of the cell whose corner is at x, y, counted from 0:
@@ -51,7 +51,9 @@ struct CellPlace {
 };
 CellPlace cellPlaceOf(const BreakPlan& plan, std::int64_t x, std::int64_t y);
 
-// Throws Refusal where two frames would have the same file name.
+// A frame cut down to its part (trimmed, or a sprite at its own size) is
+// that part; a frame whose pixels are an earlier one's is that one's part of
+// the sheet. Throws Refusal where two frames would have the same file name.
 AtlasFrames atlasFramesOf(const BreakPlan& plan, const BreakSettings& settings);
 
 } // namespace tessarine

@@ -37,8 +37,8 @@ std::string godotSpriteFrames(const AtlasContent& content)
              << "region = " << rect2(f.x, f.y, f.width, f.height) << "\n";
         // The margin places a smaller region in the frame and keeps the frame's size.
         if (frames.trimmed(f))
-            text << "margin = "
-                 << rect2(f.inX, f.inY, frames.frameWidth - f.width, frames.frameHeight - f.height) << "\n";
+            text << "margin = " << rect2(f.inX, f.inY, f.sourceWidth - f.width, f.sourceHeight - f.height)
+                 << "\n";
         text << "filter_clip = true\n";
     }
     std::vector<Animation> animations = content.animations;

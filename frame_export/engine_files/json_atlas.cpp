@@ -20,7 +20,7 @@ Json entryOf(const AtlasFrames& frames, const AtlasFrame& f)
         {"rotated", false},
         {"trimmed", frames.trimmed(f)},
         {"spriteSourceSize", rectangle(f.inX, f.inY, f.width, f.height)},
-        {"sourceSize", Json{{"w", frames.frameWidth}, {"h", frames.frameHeight}}},
+        {"sourceSize", Json{{"w", f.sourceWidth}, {"h", f.sourceHeight}}},
     };
     if (frames.pivot) {
         // "pivot" as sheet packers write it, "anchor" as PixiJS and Phaser read it.

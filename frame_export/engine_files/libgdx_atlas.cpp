@@ -40,8 +40,8 @@ std::string libgdxAtlas(const AtlasContent& content)
         text << line(regionName(f), "the frame name") << "\nbounds: " << f.x << ", " << f.y << ", " << f.width
              << ", " << f.height << "\n";
         if (frames.trimmed(f))
-            text << "offsets: " << f.inX << ", " << frames.frameHeight - f.inY - f.height << ", "
-                 << frames.frameWidth << ", " << frames.frameHeight << "\n";
+            text << "offsets: " << f.inX << ", " << f.sourceHeight - f.inY - f.height << ", " << f.sourceWidth
+                 << ", " << f.sourceHeight << "\n";
     }
     return text.str();
 }

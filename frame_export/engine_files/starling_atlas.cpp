@@ -36,11 +36,11 @@ std::string starlingAtlas(const AtlasContent& content)
         text << " <SubTexture name=\"" << attribute(regionName(f), "the frame name") << "\" x=\"" << f.x
              << "\" y=\"" << f.y << "\" width=\"" << f.width << "\" height=\"" << f.height << "\"";
         if (frames.trimmed(f))
-            text << " frameX=\"" << -f.inX << "\" frameY=\"" << -f.inY << "\" frameWidth=\""
-                 << frames.frameWidth << "\" frameHeight=\"" << frames.frameHeight << "\"";
+            text << " frameX=\"" << -f.inX << "\" frameY=\"" << -f.inY << "\" frameWidth=\"" << f.sourceWidth
+                 << "\" frameHeight=\"" << f.sourceHeight << "\"";
         if (frames.pivot)
-            text << " pivotX=\"" << pixels(frames.pivot->x * double(frames.frameWidth)) << "\" pivotY=\""
-                 << pixels(frames.pivot->y * double(frames.frameHeight)) << "\"";
+            text << " pivotX=\"" << pixels(frames.pivot->x * double(f.sourceWidth)) << "\" pivotY=\""
+                 << pixels(frames.pivot->y * double(f.sourceHeight)) << "\"";
         text << "/>\n";
     }
     text << "</TextureAtlas>\n";

@@ -30,6 +30,8 @@ Tiles tilesOf(const AtlasContent& content)
     const auto refuse = [](const std::string& reason) { refuseCut(AtlasFormat::tiled, reason); };
     if (plan.sprites)
         refuse("its frames are sprites, and a tileset holds the cells of a grid.");
+    if (plan.parts)
+        refuse("its frames are trimmed to their content, and a tile is whole.");
     for (const AtlasFrame& f : content.frames.frames)
         if (content.frames.trimmed(f))
             refuse("the frame \"" + validUtf8(f.file) +
@@ -93,7 +95,7 @@ std::string tiledTileset(const AtlasContent& content)
     std::ostringstream text;
     text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          << "<tileset version=\"1.8\" tiledversion=\"1.8.2\" name=\"" << attribute(name, "the sheet's name")
-         << "\" tilewidth=\"" << frames.frameWidth << "\" tileheight=\"" << frames.frameHeight
+         << "\" tilewidth=\"" << content.plan.frameWidth << "\" tileheight=\"" << content.plan.frameHeight
          << "\" spacing=\"" << tiles.spacing << "\" margin=\"" << tiles.margin << "\" tilecount=\""
          << tiles.columns * tiles.rows << "\" columns=\"" << tiles.columns << "\">\n"
          << " <image source=\"" << attribute(content.sheet.reference(), "the sheet's path") << "\" width=\""

@@ -1,6 +1,7 @@
 #include "frame_export/plan/break_plan.h"
 
 #include "frame_export/plan/frame_format.h"
+#include "frame_export/plan/frame_parts.h"
 #include "frame_export/sheet/empty_cells.h"
 #include "frame_export/sheet/frame_file_name.h"
 #include "frame_export/sheet/messages.h"
@@ -174,6 +175,18 @@ BreakPlan plan(const Bitmap* sheet, std::int32_t width, std::int32_t height, con
     if (count > 1 && !FrameNames(settings.nameTemplate).hasNumberSlot())
         throw Refusal(messages::noNumberSlot);
     plan.count = std::uint32_t(count);
+    if (plan.sprites && (settings.ownSize || settings.trim)) {
+        plan.parts = std::make_shared<const std::vector<FramePart>>(spriteBoxParts(plan));
+        plan.partsAreFrames = settings.ownSize;
+    } else if (settings.trim) {
+        if (!sheet)
+            throw std::invalid_argument("trimming frames needs the sheet's pixels");
+        plan.parts = std::make_shared<const std::vector<FramePart>>(
+            trimmedParts(*sheet, plan,
+                         settings.trimBackground ? settings.trimBackground
+                         : settings.layout       ? settings.layout->emptyColour
+                                                 : std::nullopt));
+    }
     return plan;
 }
 

@@ -30,6 +30,15 @@ inline std::uint16_t frameNumber(std::uint16_t firstIndex, std::uint32_t positio
     return std::uint16_t(firstIndex + position);
 }
 
+// The part of a frame that its file holds, from the frame's top-left corner.
+struct FramePart {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool operator==(const FramePart&) const = default;
+};
+
 // What a run of some settings takes from a sheet of some size.
 struct BreakPlan {
     std::int32_t width = 0;
@@ -46,6 +55,17 @@ struct BreakPlan {
     // one; 0 for the classic rule.
     std::int64_t unusedRight = 0;
     std::int64_t unusedBottom = 0;
+    // Frames cut down, one part per frame in the run's order: to their
+    // content (trimmed; the frame keeps its size in an atlas), or sprites to
+    // their boxes (each part its own frame). None writes whole frames.
+    std::shared_ptr<const std::vector<FramePart>> parts;
+    bool partsAreFrames = false;
+    // For each frame in the run's order, the earlier frame its pixels equal,
+    // whose file it is not written again as; -1 for one written. None where
+    // duplicates are written as any frame is.
+    std::shared_ptr<const std::vector<std::int32_t>> sameAs;
+    std::uint32_t duplicates = 0; // frames not written, being earlier ones
+    std::uint32_t filesWritten() const { return count - duplicates; }
 };
 
 // Checks the settings against the sheet and works out the frames: the one

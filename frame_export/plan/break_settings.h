@@ -33,6 +33,16 @@ struct BreakSettings {
     // Instead of cells, every sprite of the sheet as a frame of one size; a
     // frame side of 0 is then the largest sprite's.
     std::optional<SpriteSettings> sprites = std::nullopt;
+    // Each frame cut to the smallest rectangle that holds its content (the
+    // background as for empty cells: the colour given, else transparent in
+    // a sheet with alpha, else the top-left pixel's colour); a frame with no
+    // content keeps its size. Sprites are cut to their boxes.
+    bool trim = false;
+    std::optional<Rgb> trimBackground = std::nullopt;
+    // Every sprite written at its own box's size.
+    bool ownSize = false;
+    // A frame whose pixels equal an earlier frame's is not written again.
+    bool dedupe = false;
     // The frames' file format, named by the template's extension, and the
     // zlib level of PNG frames.
     FrameFileFormat fileFormat = FrameFileFormat::bmp;

@@ -1,8 +1,10 @@
 #include "frame_export/run/break_run.h"
 
 #include "frame_export/writing/break_bitmap.h"
+#include "frame_export/writing/duplicate_frames.h"
 #include "frame_export/writing/replaced_files.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace tessarine {
@@ -12,7 +14,14 @@ BreakPlan runBreak(const Bitmap& source, const BreakSettings& settings,
 {
     // Each atlas is a view of the very plan the frames are written by, and
     // every one is made before the first frame.
-    const BreakPlan plan = planBreak(source, settings);
+    BreakPlan plan = planBreak(source, settings);
+    if (settings.dedupe) {
+        auto sameAs = std::make_shared<std::vector<std::int32_t>>(
+            findDuplicateFrames(source, plan, settings.fileFormat));
+        plan.duplicates = std::uint32_t(
+            std::count_if(sameAs->begin(), sameAs->end(), [](std::int32_t k) { return k >= 0; }));
+        plan.sameAs = std::move(sameAs);
+    }
     std::vector<std::string> texts;
     for (const AtlasRequest& atlas : atlases)
         texts.push_back(atlasText(atlas.format, plan, settings, atlas.sheet, atlas.animations));

@@ -24,7 +24,8 @@ struct AtlasRequest {
 // anything is written) two frames of one atlas name, a cut an atlas's format
 // cannot describe, an atlas or frame name that is no file to replace or is
 // the sheet, and a place where an atlas cannot be made; then writes the
-// frames, and names the atlases once they all are. A dry run writes no
+// frames (those equal to an earlier one only once, with dedupe), and names
+// the atlases once they all are. A dry run writes no
 // frame, but the atlases. Returns the plan. Throws as BreakBitmap does, and
 // as atlasText does.
 BreakPlan runBreak(const Bitmap& source, const BreakSettings& settings,

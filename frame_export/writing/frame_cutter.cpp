@@ -46,9 +46,23 @@ const Bitmap& FrameCutter::cut(const FrameScan& scan)
             std::int32_t(std::clamp<std::int64_t>(m_source.height() - scan.y(), 0, m_plan.frameHeight));
     }
     if (m_sameBytes)
-        return m_cut;
+        return cutDown(m_cut, scan);
     convertFrame(m_cut, m_converted, insideWidth, insideHeight);
-    return m_converted;
+    return cutDown(m_converted, scan);
+}
+
+const Bitmap& FrameCutter::cutDown(const Bitmap& frame, const FrameScan& scan)
+{
+    if (!m_plan.parts)
+        return frame;
+    const FramePart& part = (*m_plan.parts)[scan.index()];
+    if (part.x == 0 && part.y == 0 && part.width == frame.width() && part.height == frame.height())
+        return frame;
+    if (m_part.width() != part.width || m_part.height() != part.height)
+        m_part = Bitmap(part.width, part.height, frame.format(), frame.colourTable());
+    m_part.setPngChunks(frame.pngChunks());
+    m_part.copyRectangle(frame, std::int32_t(part.x), std::int32_t(part.y), part.width, part.height, 0, 0);
+    return m_part;
 }
 
 } // namespace tessarine

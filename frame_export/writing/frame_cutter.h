@@ -8,7 +8,8 @@
 namespace tessarine {
 
 // Cuts a plan's frames from the sheet as their files hold them, in the frame
-// layout of a file format (frame_format.h), one at a time into one bitmap.
+// layout of a file format (frame_format.h), one at a time into one bitmap;
+// cut down to their parts where the plan has them.
 class FrameCutter {
   public:
     FrameCutter(const Bitmap& source, const BreakPlan& plan, FrameFileFormat format);
@@ -22,6 +23,8 @@ class FrameCutter {
     // The frame's bitmaps, made at the first cut: a maker that writes every
     // frame straight from the sheet never needs them.
     void makeBitmaps();
+    // The frame's part, where the plan cuts frames down.
+    const Bitmap& cutDown(const Bitmap& frame, const FrameScan& scan);
 
     const Bitmap& m_source;
     const BreakPlan& m_plan;
@@ -29,6 +32,7 @@ class FrameCutter {
     bool m_sameBytes = true;
     Bitmap m_cut;
     Bitmap m_converted;
+    Bitmap m_part;
 };
 
 } // namespace tessarine

@@ -21,8 +21,8 @@ FrameMaker::FrameMaker(const Bitmap& source, const BreakPlan& plan, const BreakS
     // format, is written straight from the sheet's rows; 2-bit BMP pixels
     // are widened, which needs a copy.
     const bool png = settings.fileFormat == FrameFileFormat::png;
-    m_inPlace = !plan.sprites && m_cutter.keepsSheetLayout() && source.format().isPng() == png &&
-                (png || source.format().bitsPerPixel != 2);
+    m_inPlace = !plan.sprites && !plan.parts && m_cutter.keepsSheetLayout() &&
+                source.format().isPng() == png && (png || source.format().bitsPerPixel != 2);
     if (png)
         m_png.emplace(settings.compression);
     else if (m_inPlace)
@@ -33,6 +33,9 @@ std::unique_ptr<AtomicFile> FrameMaker::make(std::uint32_t index)
 {
     while (m_scan.index() < index)
         m_scan.advance();
+    // A frame whose pixels are an earlier one's has that file already.
+    if (m_plan.sameAs && (*m_plan.sameAs)[index] >= 0)
+        return nullptr;
     if (m_waitForRows)
         m_waitForRows(std::int32_t(std::clamp<std::int64_t>(m_scan.y() + m_height, 0, m_source.height())));
     const std::string& path = m_names.name(m_scan.number());

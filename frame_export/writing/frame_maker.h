@@ -29,8 +29,9 @@ class FrameMaker {
   public:
     FrameMaker(const Bitmap& source, const BreakPlan& plan, const BreakSettings& settings, FileCalls& calls);
 
-    // Frame `index`, written but not yet named; frames come in increasing
-    // order. Throws Failure when it cannot be written, also where the sheet's
+    // Frame `index`, written but not yet named; none for a frame whose
+    // pixels are an earlier one's (the plan's sameAs). Frames come in
+    // increasing order. Throws Failure when it cannot be written, also where the sheet's
     // mapped file lost some of the frame's pixels meanwhile.
     std::unique_ptr<AtomicFile> make(std::uint32_t index);
 

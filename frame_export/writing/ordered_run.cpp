@@ -132,11 +132,10 @@ class Ring {
 void runInOrder(std::uint32_t count, unsigned workers, const PrepareFile& prepare,
                 const std::function<void(std::uint32_t)>& before)
 {
-    // A job that gave no file is a fault of the caller's, said as one.
+    // A job that gave no file has nothing to name.
     const auto commit = [](const std::unique_ptr<AtomicFile>& file) {
-        if (!file)
-            throw std::logic_error("a job of the run made no file");
-        file->commit();
+        if (file)
+            file->commit();
     };
     if (workers == 0) {
         for (std::uint32_t k = 0; k < count; ++k) {

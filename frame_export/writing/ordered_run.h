@@ -9,7 +9,8 @@
 namespace tessarine {
 
 // Makes a file's bytes: the file for job `index`, written on the thread of
-// `worker` (0 to workers - 1) but not yet named.
+// `worker` (0 to workers - 1) but not yet named; none for a job that has no
+// file to name.
 using PrepareFile = std::function<std::unique_ptr<AtomicFile>(unsigned worker, std::uint32_t index)>;
 
 // Runs jobs 0 to count - 1 so that they end exactly as they would one after

@@ -32,3 +32,6 @@ complete -c tessarine-break -l fps -x -d "The animations' frames per second"
 complete -c tessarine-break -l sync -d 'Make every file durable'
 complete -c tessarine-break -s r -l recursive -d "Take subfolders' sheets too"
 complete -c tessarine-break -l json -d 'Print the run as JSON'
+complete -c tessarine-break -l trim -d 'Cut each frame to its content (=#RRGGBB: the background)'
+complete -c tessarine-break -l own-size -d 'With --sprites: each sprite at its own size'
+complete -c tessarine-break -l dedupe -d 'Write a frame equal to an earlier one only once'

@@ -3,12 +3,12 @@
 #include <nlohmann/json.hpp>
 #include <tinyxml2.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -206,48 +206,77 @@ EngineAtlas readWithNode(const std::string& reader, const std::string& file)
     return atlas;
 }
 
+namespace {
+
+// The text after `prefix` up to `end`, from `at` on; none where either is missing.
+std::optional<std::string> between(const std::string& text, std::size_t& at, const std::string& prefix,
+                                   const std::string& end)
+{
+    const std::size_t start = text.find(prefix, at);
+    if (start == std::string::npos)
+        return std::nullopt;
+    const std::size_t stop = text.find(end, start + prefix.size());
+    if (stop == std::string::npos)
+        return std::nullopt;
+    at = stop + end.size();
+    return text.substr(start + prefix.size(), stop - start - prefix.size());
+}
+
+// "Rect2(x, y, w, h)" on the line of `key` in a sub-resource's body.
+std::optional<std::array<int, 4>> rectOf(const std::string& body, const std::string& key)
+{
+    const std::size_t at = body.find(key + " = Rect2(");
+    if (at == std::string::npos)
+        return std::nullopt;
+    std::array<int, 4> r{};
+    if (std::sscanf(body.c_str() + at + key.size() + 3, "Rect2(%d, %d, %d, %d)", &r[0], &r[1], &r[2],
+                    &r[3]) != 4)
+        throw std::runtime_error("a bad " + key);
+    return r;
+}
+
+} // namespace
+
 EngineAtlas readGodotSpriteFrames(const std::string& file)
 {
     const std::string text = textOf(file);
     EngineAtlas atlas;
-    std::smatch m;
-    const std::regex header(R"re(^\[gd_resource type="SpriteFrames" load_steps=(\d+) format=3\]\n)re");
-    if (!std::regex_search(text, m, header))
+    std::size_t at = 0;
+    const std::optional<std::string> steps =
+        between(text, at, "[gd_resource type=\"SpriteFrames\" load_steps=", " format=3]\n");
+    if (!steps || text.rfind("[gd_resource", 0) != 0)
         throw std::runtime_error("no SpriteFrames header");
-    const std::size_t steps = std::stoul(m[1]);
-    const std::regex ext(R"re(\[ext_resource type="Texture2D" path=("(?:[^"\\]|\\.)*") id="([^"]+)"\])re");
-    if (!std::regex_search(text, m, ext))
+    const std::optional<std::string> path =
+        between(text, at, "[ext_resource type=\"Texture2D\" path=", " id=\"");
+    const std::optional<std::string> sheetId = path ? between(text, at, "", "\"]") : std::nullopt;
+    if (!sheetId)
         throw std::runtime_error("no texture");
-    atlas.image = GodotValue(m[1].str()).parse();
-    const std::string sheetId = m[2];
+    atlas.image = GodotValue(*path).parse();
     // Each sub-resource: its header line, then "key = value" lines up to a blank line.
-    const std::regex sub(
-        R"re(\[sub_resource type="AtlasTexture" id="([^"]+)"\]\n((?:[a-z_]+ = [^\n]*\n)*))re");
-    const std::regex rect(R"re(Rect2\((-?\d+), (-?\d+), (-?\d+), (-?\d+)\))re");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), sub); it != std::sregex_iterator(); ++it) {
-        EngineRegion r;
-        r.name = (*it)[1];
-        const std::string body = (*it)[2];
-        if (body.find("atlas = ExtResource(\"" + sheetId + "\")") == std::string::npos)
+    for (;;) {
+        std::optional<std::string> id =
+            between(text, at, "[sub_resource type=\"AtlasTexture\" id=\"", "\"]\n");
+        if (!id)
+            break;
+        const std::size_t blank = text.find("\n\n", at);
+        const std::string body = text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+        if (body.find("atlas = ExtResource(\"" + *sheetId + "\")") == std::string::npos)
             throw std::runtime_error("a texture not over the sheet");
-        std::smatch v;
-        const std::size_t regionAt = body.find("region = ");
-        const std::string region = body.substr(regionAt, body.find('\n', regionAt) - regionAt);
-        if (regionAt == std::string::npos || !std::regex_search(region, v, rect))
+        const std::optional<std::array<int, 4>> region = rectOf(body, "region");
+        if (!region)
             throw std::runtime_error("no region");
-        r.x = std::stoi(v[1]), r.y = std::stoi(v[2]), r.w = std::stoi(v[3]), r.h = std::stoi(v[4]);
+        EngineRegion r;
+        r.name = *id;
+        r.x = (*region)[0], r.y = (*region)[1], r.w = (*region)[2], r.h = (*region)[3];
         r.frameW = r.w, r.frameH = r.h;
         // The margin places the region in the frame, and adds what the frame has past it.
-        if (const std::size_t marginAt = body.find("margin = "); marginAt != std::string::npos) {
-            const std::string margin = body.substr(marginAt, body.find('\n', marginAt) - marginAt);
-            if (!std::regex_search(margin, v, rect))
-                throw std::runtime_error("a bad margin");
-            r.inX = std::stoi(v[1]), r.inY = std::stoi(v[2]);
-            r.frameW = r.w + std::stoi(v[3]), r.frameH = r.h + std::stoi(v[4]);
+        if (const std::optional<std::array<int, 4>> margin = rectOf(body, "margin")) {
+            r.inX = (*margin)[0], r.inY = (*margin)[1];
+            r.frameW = r.w + (*margin)[2], r.frameH = r.h + (*margin)[3];
         }
         atlas.regions.push_back(std::move(r));
     }
-    if (steps != atlas.regions.size() + 2)
+    if (std::stoul(*steps) != atlas.regions.size() + 2)
         throw std::runtime_error("load_steps is not the resources' count and one");
     const std::size_t resource = text.find("\n[resource]\nanimations = ");
     if (resource == std::string::npos)

@@ -40,10 +40,11 @@ test: build engines
 
 # The engines' own readers that the engine-file tests read atlases back with:
 # Tiled's tmxrasterizer from Debian, PixiJS and spine-core from npm; and the
-# shells whose completions are tested, zsh and fish. Offline,
+# shells whose completions are tested, zsh and fish; Pillow, which reads the
+# animations back. Offline,
 # the tests that need them skip.
 engines:
-	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="tiled zsh fish" || echo "tiled, zsh or fish not installed: their tests skip"
+	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="tiled zsh fish python3-pil" || echo "tiled, zsh, fish or Pillow not installed: their tests skip"
 	@cd tests/engines && if ! command -v npm > /dev/null; then echo "no npm: the tests that need it skip"; \
 	elif [ ! node_modules/.package-lock.json -nt package-lock.json ]; then \
 	    npm ci --no-audit --no-fund --loglevel=error || echo "npm packages not installed: their tests skip"; fi

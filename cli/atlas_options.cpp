@@ -81,10 +81,14 @@ void AtlasOptions::addTo(CLI::App& app, CLI::Option* sprites)
                "  walk.atlas   libGDX: new TextureAtlas(Gdx.files.internal(\"walk.atlas\")); Spine: "
                "new TextureAtlas(atlasText)\n"
                "  walk.xml     Starling: new TextureAtlas(texture, XML(walkXml))");
-    app.add_option("--fps", m_framesPerSecond, "the animations' frames per second, 1..60 (default: 10)")
+    app.add_option("--fps", m_framesPerSecond,
+                   "the frames per second of the atlas's animations and of --animate, 1..60 (default: 10)")
         ->check(CLI::Range(1, 60))
-        ->option_text("N")
-        ->needs(atlas);
+        ->option_text("N");
+    app.add_option("--animate", m_animate,
+                   "also write the run's frames as one looping animation at --fps: FILE.png an APNG "
+                   "(lossless), FILE.gif a GIF where every frame has at most 256 colours")
+        ->option_text("FILE.png|FILE.gif");
 }
 
 void AtlasOptions::parsed(const CLI::App& app)

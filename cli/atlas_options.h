@@ -18,8 +18,8 @@ struct AtlasChoice {
 
 // The options of tessarine-break that write engine files: --atlas (given
 // once per file), --atlas-format (after the --atlas whose format it names,
-// where its extension tells none or another), --animation, --animations
-// and --fps.
+// where its extension tells none or another), --animation, --animations,
+// --fps and --animate.
 class AtlasOptions {
   public:
     void addTo(CLI::App& app, CLI::Option* sprites);
@@ -28,6 +28,8 @@ class AtlasOptions {
     void parsed(const CLI::App& app);
     const std::vector<AtlasChoice>& atlases() const { return m_atlases; }
     const AnimationRequest& animations() const { return m_animations; }
+    // --animate: the animation file asked for, or empty.
+    const std::string& animationFile() const { return m_animate; }
 
   private:
     std::vector<std::string> m_paths;
@@ -35,6 +37,7 @@ class AtlasOptions {
     std::vector<std::string> m_named;
     std::string m_by;
     int m_framesPerSecond = defaultFramesPerSecond;
+    std::string m_animate;
     std::vector<AtlasChoice> m_atlases;
     AnimationRequest m_animations;
     const CLI::Option* m_atlasOption = nullptr;

@@ -305,6 +305,17 @@ std::string optionsFor(const BreakSettings& settings)
     return line;
 }
 
+// The animation file --animate asks for, {name} the sheet's name.
+std::optional<AnimationFileRequest> animationFile(const Options& options)
+{
+    std::string path = options.atlases.animationFile();
+    if (path.empty())
+        return std::nullopt;
+    for (std::size_t at; (at = path.find("{name}")) != std::string::npos;)
+        path.replace(at, 6, sheetName(options.source));
+    return AnimationFileRequest{path, options.atlases.animations().framesPerSecond};
+}
+
 // What runSheet prints: the dry run's and --detect's lines, and the summary.
 struct Printed {
     bool lines = true;
@@ -329,13 +340,15 @@ void runSheet(Options& options, SheetReport& report, std::ostream& out, const Pr
         report.namesSheet = true;
     };
     // A run that reads the sheet's pixels before it writes (finding the grid
-    // or the sprites, skipping empty cells, trimming, finding duplicates) or
+    // or the sprites, skipping empty cells, trimming, finding duplicates,
+    // making the animation) or
     // writes nothing waits for the whole sheet; any other writes each frame
     // once its rows are decoded.
     const std::optional<SheetLayout> layout = options.layout.layout();
     const bool writesAsRowsDecode = !options.layout.detect() && !options.layout.autoLayout() &&
                                     !options.sprites.settings() && !(layout && layout->skipEmpty) &&
-                                    !options.trim && !options.dedupe && !options.dryRun;
+                                    !options.trim && !options.dedupe &&
+                                    options.atlases.animationFile().empty() && !options.dryRun;
     std::unique_ptr<PngRowsDecoding> decoding;
     Bitmap mapped;
     try {
@@ -423,14 +436,14 @@ void runSheet(Options& options, SheetReport& report, std::ostream& out, const Pr
             requireDestination(options.destination);
             settings.nameTemplate = buildNameTemplate(options.destination, options.pattern, extension);
             report.nameTemplate = settings.nameTemplate;
-            report.plan = runBreak(source, settings, atlases, silent, true);
+            report.plan = runBreak(source, settings, atlases, silent, true, animationFile(options));
             if (printed.lines)
                 printFrames(*report.plan, settings, out);
             return;
         }
         settings.nameTemplate = prepareBreak(options.destination, options.pattern, extension);
         report.nameTemplate = settings.nameTemplate;
-        report.plan = runBreak(source, settings, atlases, progress);
+        report.plan = runBreak(source, settings, atlases, progress, false, animationFile(options));
         report.framesWritten = report.plan->filesWritten();
         // Every frame is written; what the file holds after its last row is still checked.
         if (decoding)
@@ -489,6 +502,12 @@ int runAll(Options& options, std::ostream& out, std::ostream& err, bool errIsTer
                 << "'\nRun with --help for more information.\n";
             return 2;
         }
+    if (several && !options.atlases.animationFile().empty() &&
+        options.atlases.animationFile().find("{name}") == std::string::npos) {
+        err << programName << ": --animate: with several sheets, put {name} in the file's name, not '"
+            << options.atlases.animationFile() << "'\nRun with --help for more information.\n";
+        return 2;
+    }
     // Made before the run's files and gone after them and after what is said of them.
     DeferredInterrupts interrupts;
     std::optional<TerminalProgress> bar;

@@ -10,7 +10,8 @@
 namespace tessarine {
 
 BreakPlan runBreak(const Bitmap& source, const BreakSettings& settings,
-                   const std::vector<AtlasRequest>& atlases, ProgressSink& progress, bool dryRun)
+                   const std::vector<AtlasRequest>& atlases, ProgressSink& progress, bool dryRun,
+                   const std::optional<AnimationFileRequest>& animation)
 {
     // Each atlas is a view of the very plan the frames are written by, and
     // every one is made before the first frame.
@@ -28,6 +29,12 @@ BreakPlan runBreak(const Bitmap& source, const BreakSettings& settings,
     std::deque<AtlasFile> files;
     for (const AtlasRequest& atlas : atlases)
         files.emplace_back(atlas.path, settings.sheetFile, settings.syncFiles);
+    if (animation) {
+        const std::vector<std::uint8_t> bytes =
+            animationBytes(source, plan, animation->format(), animation->framesPerSecond);
+        texts.emplace_back(bytes.begin(), bytes.end());
+        files.emplace_back(animation->path, settings.sheetFile, settings.syncFiles);
+    }
     if (dryRun)
         checkFrameNames(plan, settings.nameTemplate, settings.sheetFile, false);
     else

@@ -4,6 +4,7 @@
 #include "frame_export/plan/break_plan.h"
 #include "frame_export/plan/break_settings.h"
 #include "frame_export/sheet/progress.h"
+#include "frame_export/writing/animation_file.h"
 #include "graphics/bitmap.h"
 
 #include <optional>
@@ -28,7 +29,10 @@ struct AtlasRequest {
 // the atlases once they all are. A dry run writes no
 // frame, but the atlases. Returns the plan. Throws as BreakBitmap does, and
 // as atlasText does.
+// An animation file asked for is made with the atlases, and refused as they
+// are (a GIF its frames' colours cannot go into) before any frame is written.
 BreakPlan runBreak(const Bitmap& source, const BreakSettings& settings,
-                   const std::vector<AtlasRequest>& atlases, ProgressSink& progress, bool dryRun = false);
+                   const std::vector<AtlasRequest>& atlases, ProgressSink& progress, bool dryRun = false,
+                   const std::optional<AnimationFileRequest>& animation = std::nullopt);
 
 } // namespace tessarine

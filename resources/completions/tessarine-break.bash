@@ -13,7 +13,7 @@ _tessarine_break()
         --atlas-format) COMPREPLY=($(compgen -W "json-hash json-array godot tiled libgdx starling" -- "$cur")); return ;;
         --animations) COMPREPLY=($(compgen -W "rows columns" -- "$cur")); return ;;
         -o|--out) COMPREPLY=($(compgen -d -- "$cur")); return ;;
-        --atlas) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+        --atlas|--animate) COMPREPLY=($(compgen -f -- "$cur")); return ;;
         -W|--width|-H|--height|-p|--pattern|-s|--start|--offset|--gap|--grid|--skip-cells|--guesses|--merge|--compression|--animation|--fps)
             return ;;
     esac
@@ -21,7 +21,7 @@ _tessarine_break()
         COMPREPLY=($(compgen -W "-h --help --version -W --width -H --height -o --out -p --pattern -s --start
             -n --dry-run -q --quiet --offset --gap --grid --order --partial --skip-empty --skip-cells
             --keep-numbers --detect --guesses --auto --sprites --merge --align --format --compression --atlas
-            --atlas-format --animation --animations --fps --sync -r --recursive --json --trim --own-size --dedupe" -- "$cur"))
+            --atlas-format --animation --animations --fps --sync -r --recursive --json --trim --own-size --dedupe --animate" -- "$cur"))
         return
     fi
     # Sheets and folders of sheets.

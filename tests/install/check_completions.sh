@@ -20,7 +20,7 @@ if command -v fish > /dev/null; then
     got=$(fish -c "source '$dir/tessarine-break.fish'; complete -C'tessarine-break --align '" | cut -f1 | tr '\n' ' ')
     [ "$got" = "bottom center top-left " ] || fail "fish gave: $got"
     got=$(fish -c "source '$dir/tessarine-break.fish'; complete -C'tessarine-break --anim'" | cut -f1 | tr '\n' ' ')
-    [ "$got" = "--animation --animations " ] || fail "fish gave: $got"
+    [ "$got" = "--animate --animation --animations " ] || fail "fish gave: $got"
 else
     echo "fish is not installed"; skipped=1
 fi

@@ -1,5 +1,7 @@
 #include "main_window/animation_player.h"
 
+#include "frame_export/engine_files/atlas.h"
+#include "frame_export/writing/animation_file.h"
 #include "main_window/picture_image.h"
 
 #include <QComboBox>
@@ -46,10 +48,18 @@ AnimationPlayer::AnimationPlayer(QWidget* parent, SlotGuard guard)
     rateLabel->setBuddy(framesPerSecond);
     rateLabel->setWordWrap(true); // narrow enough for the view beside the main window on a small screen
     frameNumber = new QLabel(this);
+    saveButton = new QPushButton(QStringLiteral("Save animation..."), this);
+    saveButton->setAccessibleName(saveButton->text());
+    // As wide as the column of buttons, so that the panel grows no wider.
+    saveButton->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    saveButton->setToolTip(
+        QStringLiteral("Write the frames as one looping animation: APNG (.png) or GIF (.gif)"));
+    connect(saveButton, &QPushButton::clicked, this, &AnimationPlayer::saveRequested);
     controls->addWidget(playButton);
     controls->addWidget(rateLabel);
     controls->addWidget(framesPerSecond);
     controls->addWidget(frameNumber);
+    controls->addWidget(saveButton);
     controls->addStretch(1);
     line->addLayout(controls);
     m_timer.setInterval(1000 / framesPerSecond->value());
@@ -148,4 +158,14 @@ void AnimationPlayer::showFrame()
     frameNumber->setText(
         QStringLiteral("Frame %1").arg(QString::fromStdString(m_cut->names.number(m_scan->number()))));
     frameNumber->setAccessibleName(QStringLiteral("Animation, ") + frameNumber->text());
+}
+
+void AnimationPlayer::save(const std::string& path) const
+{
+    if (!m_cut || !m_sheet || m_cut->plan.count == 0)
+        return;
+    const tessarine::AnimationFileRequest request{path, framesPerSecond->value()};
+    const std::vector<std::uint8_t> bytes =
+        tessarine::animationBytes(*m_sheet, m_cut->plan, request.format(), request.framesPerSecond);
+    tessarine::AtlasFile(path, std::nullopt).write(std::string(bytes.begin(), bytes.end()));
 }

@@ -39,10 +39,22 @@ class AnimationPlayer : public QGroupBox {
     // The frame shown, as its file holds it, and its place among the frames.
     const QImage& image() const { return m_image; }
     std::uint32_t index() const;
+    // Writes every frame of the cut, whole, as one looping animation at the
+    // frames per second shown: an APNG, or a GIF for a name ending ".gif".
+    // Throws Refusal for a GIF the frames cannot go into, and Failure for a
+    // file that cannot be written.
+    void save(const std::string& path) const;
+
+  signals:
+    // "Save animation..." was pressed: the owner asks for a file name.
+    void saveRequested();
+
+  public:
     static constexpr int side = 96;
 
     QLabel* picture;
     QPushButton* playButton;
+    QPushButton* saveButton; // "Save animation..."
     QSpinBox* framesPerSecond;
     QComboBox* frames;
     QLabel* frameNumber;

@@ -22,10 +22,13 @@ class Dialogs {
     // The full name of the file picked in the open-picture dialog, or none.
     virtual std::optional<QString> openPicture(QWidget* parent) = 0;
     // The full name of the file picked in the sheet view's open dialog, which
-    // offers BMP and PNG sheets, or none.
+    // offers BMP, PNG, GIF, TGA and WebP sheets, or none.
     virtual std::optional<QString> openSheet(QWidget* parent) = 0;
     // The folder picked in the folder browser, or none.
     virtual std::optional<QString> browseFolder(QWidget* parent) = 0;
+    // The file named in the sheet view's "Save animation..." dialog (an APNG
+    // .png or a GIF .gif), or none.
+    virtual std::optional<QString> saveAnimation(QWidget* parent) = 0;
     // A modal box with one OK button, owned by `owner`.
     virtual void showMessage(QWidget* owner, const MessageBoxSpec& box) = 0;
 };
@@ -37,6 +40,7 @@ class QtDialogs : public Dialogs {
     std::optional<QString> openPicture(QWidget* parent) override;
     std::optional<QString> openSheet(QWidget* parent) override;
     std::optional<QString> browseFolder(QWidget* parent) override;
+    std::optional<QString> saveAnimation(QWidget* parent) override;
     void showMessage(QWidget* owner, const MessageBoxSpec& box) override;
 
   private:

@@ -28,6 +28,18 @@ std::optional<QString> QtDialogs::open(QWidget* parent, bool sheets)
     return chosen;
 }
 
+std::optional<QString> QtDialogs::saveAnimation(QWidget* parent)
+{
+    QFileDialog dialog(parent, QStringLiteral("Save the animation"), m_lastFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters({QStringLiteral("APNG, lossless (*.png)"), QStringLiteral("GIF (*.gif)")});
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
 std::optional<QString> QtDialogs::browseFolder(QWidget* parent)
 {
     QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);

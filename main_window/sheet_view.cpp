@@ -73,6 +73,7 @@ SheetView::SheetView(QWidget* owner, Guard guard)
                                    animation->playButton,
                                    animation->framesPerSecond,
                                    animation->frames,
+                                   animation->saveButton,
                                    panel->openSheet,
                                    panel->cellsMode,
                                    panel->spritesMode,
@@ -115,6 +116,7 @@ SheetView::SheetView(QWidget* owner, Guard guard)
             [this] { m_panelScroller->ensureWidgetVisible(panel->openSheet); });
     connect(panel->openSheet, &QToolButton::clicked, this, [this] { emit openSheetRequested(); });
     connect(panel->recentSheetsMenu, &QMenu::aboutToShow, this, guarded([this] { offerRecentSheets(); }));
+    connect(animation, &AnimationPlayer::saveRequested, this, &SheetView::saveAnimationRequested);
     keepChoices();
     connect(m_search, &GridSearch::started, this, [this] { setStatus(QStringLiteral("Finding the grid…")); });
     connect(m_search, &GridSearch::noGridFound, this,
@@ -279,7 +281,7 @@ void SheetView::setInputsEnabled(bool enabled)
 {
     panel->setInputsEnabled(enabled);
     for (QWidget* w : std::initializer_list<QWidget*>{animation->playButton, animation->framesPerSecond,
-                                                      animation->frames})
+                                                      animation->frames, animation->saveButton})
         w->setEnabled(enabled);
 }
 

@@ -80,6 +80,8 @@ class SheetView : public QWidget {
     void openSheetRequested();
     // A file was dropped on the view, to be opened as the sheet.
     void sheetDropped(const QString& fileName);
+    // "Save animation..." was pressed.
+    void saveAnimationRequested();
     // A sheet was chosen among those opened last.
     void recentSheetChosen(const QString& fileName);
 

@@ -12,6 +12,7 @@
 #include "graphics/png.h"
 #include "main_window/accessible_window.h"
 #include "main_window/anchors.h"
+#include "main_window/animation_player.h"
 #include "main_window/background_run.h"
 #include "main_window/caption_label.h"
 #include "main_window/dropped_file.h"
@@ -492,6 +493,19 @@ void TForm1::showSheetView(bool withoutSheet)
             });
             connect(m_sheetView, &SheetView::sheetDropped, this, &TForm1::openSheet);
             connect(m_sheetView, &SheetView::recentSheetChosen, this, &TForm1::openSheet);
+            connect(m_sheetView, &SheetView::saveAnimationRequested, this, [this] {
+                guarded([this] {
+                    const std::optional<QString> file = m_dialogs.saveAnimation(m_sheetView);
+                    if (!file)
+                        return;
+                    try {
+                        m_sheetView->animation->save(toLocal(*file));
+                        m_sheetView->showRunResult(QStringLiteral("Animation saved to ") + *file);
+                    } catch (const tessarine::Refusal& e) {
+                        errorBox(fromLocal(e.what()));
+                    }
+                });
+            });
             if (!m_source->isEmpty())
                 m_sheetView->showSheet(m_source);
             m_sheetView->setFrameSize(fwidth->value(), fheight->value());

@@ -12,6 +12,7 @@ class FakeDialogs : public Dialogs {
     std::optional<QString> openPicture(QWidget*) override { return next(openAnswers); }
     std::optional<QString> openSheet(QWidget*) override { return next(sheetAnswers); }
     std::optional<QString> browseFolder(QWidget*) override { return next(folderAnswers); }
+    std::optional<QString> saveAnimation(QWidget*) override { return next(animationAnswers); }
     void showMessage(QWidget* owner, const MessageBoxSpec& box) override
     {
         owners.append(owner);
@@ -23,6 +24,7 @@ class FakeDialogs : public Dialogs {
     QList<std::optional<QString>> openAnswers;
     QList<std::optional<QString>> sheetAnswers;
     QList<std::optional<QString>> folderAnswers;
+    QList<std::optional<QString>> animationAnswers;
     QList<MessageBoxSpec> boxes;
     QList<QWidget*> owners;
     // Runs while a box is up, as if the user looked before dismissing it.

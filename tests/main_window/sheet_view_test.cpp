@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QtEndian>
 
 #include <stdexcept>
 #include <utility>
@@ -258,6 +259,36 @@ class SheetViewTest : public QObject {
         QCOMPARE(view->animation->image().size(), QSize(30, 30));
         view->panel->frameHeight->setValue(20);
         QCOMPARE(view->animation->image().size(), QSize(30, 20));
+    }
+
+    // "Save animation..." writes every frame of the cut as one looping
+    // APNG, or a GIF by its name, and says so; a dialog cancelled writes nothing.
+    void saveAnimationWritesTheCutsFrames()
+    {
+        h.open(writeLaidOutSheet(h.dir()));
+        SheetView* view = openView();
+        setLayout(view); // 5 frames
+        QCOMPARE(view->animation->saveButton->accessibleName(), QStringLiteral("Save animation..."));
+        view->animation->saveButton->click(); // no answer: cancelled
+        QVERIFY(QDir(h.dir()).entryList({QStringLiteral("*.gif")}).isEmpty());
+        const QString apng = h.dir().filePath(QStringLiteral("walk.png")),
+                      gif = h.dir().filePath(QStringLiteral("walk.gif"));
+        h.dialogs.animationAnswers.append(apng);
+        h.dialogs.animationAnswers.append(gif);
+        view->animation->saveButton->click();
+        view->animation->saveButton->click();
+        QVERIFY(h.dialogs.boxes.isEmpty());
+        QCOMPARE(view->status->text(), QStringLiteral("Animation saved to ") + gif);
+        QFile file(apng);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const qsizetype control = bytes.indexOf("acTL");
+        QVERIFY(control > 0);
+        QCOMPARE(qFromBigEndian<quint32>(bytes.constData() + control + 4), 5u);
+        QCOMPARE(bytes.count("fcTL"), 5);
+        QFile other(gif);
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QVERIFY(other.readAll().startsWith("GIF89a"));
     }
 
     // The runner of a real sheet, opened through the view and played at 10

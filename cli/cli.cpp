@@ -17,6 +17,8 @@
 #include "frame_export/sheet/messages.h"
 #include "frame_export/writing/break_command.h"
 #include "graphics/error.h"
+#include "graphics/file_bytes.h"
+#include "graphics/more_formats.h"
 #include "graphics/picture.h"
 #include "graphics/png.h"
 
@@ -77,6 +79,7 @@ struct Options {
     bool trim = false;
     std::string trimColour;
     bool dedupe = false;
+    bool gifFrames = false;
 };
 
 // Parses the arguments; an exit status instead when the run ends here (help,
@@ -130,6 +133,10 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& options,
                      "names the background (default: as for empty cells)")
             ->check(colourValidator())
             ->option_text("[=#RRGGBB]");
+    app.add_flag(
+        "--gif-frames", options.gifFrames,
+        "take an animated GIF's images, composed as browsers show them, as the frames (default size: "
+        "the GIF's screen)");
     app.add_flag(
         "--dedupe", options.dedupe,
         "write a frame whose pixels equal an earlier one's only once; the dry run and the atlas give "
@@ -354,11 +361,25 @@ void runSheet(Options& options, SheetReport& report, std::ostream& out, const Pr
     try {
         // Read once and left: a BMP sheet's pixels stay in its file, mapped;
         // a PNG sheet's rows decode while the frames of those done are written.
-        decoding = startPngSheet(options.source);
-        if (decoding && !writesAsRowsDecode)
-            decoding->finish();
-        if (!decoding)
-            mapped = mapSheet(options.source);
+        if (options.gifFrames) {
+            // An animated GIF's images, composed, one under another: each a frame.
+            const ByteBuffer bytes = readFileBytes(options.source);
+            if (!isGif(bytes))
+                throw GifError("it is no GIF, and --gif-frames takes a GIF's images as the frames");
+            GifFrames frames = readGifFrames(bytes);
+            mapped = std::move(frames.strip);
+            if (!options.widthGiven)
+                options.frameWidth = frames.width;
+            if (!options.heightGiven)
+                options.frameHeight = frames.height;
+            options.widthGiven = options.heightGiven = true;
+        } else {
+            decoding = startPngSheet(options.source);
+            if (decoding && !writesAsRowsDecode)
+                decoding->finish();
+            if (!decoding)
+                mapped = mapSheet(options.source);
+        }
     } catch (const LoadError& e) {
         return cannotRead(e);
     }

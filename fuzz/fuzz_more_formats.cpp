@@ -13,9 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> file(data, size);
     tessarine::Bitmap bitmap;
     try {
-        if (tessarine::isGif(file))
+        if (tessarine::isGif(file)) {
             bitmap = tessarine::readGif(file);
-        else if (tessarine::isWebp(file))
+            // Composing every image must hold too; small screens keep it quick.
+            if (std::int64_t(bitmap.width()) * bitmap.height() <= 256 * 256)
+                tessarine::readGifFrames(file);
+        } else if (tessarine::isWebp(file))
             bitmap = tessarine::readWebp(file);
         else
             bitmap = tessarine::readTga(file);

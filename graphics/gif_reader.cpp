@@ -68,59 +68,90 @@ bool isGif(std::span<const std::uint8_t> file)
            (std::memcmp(file.data(), "GIF87a", 6) == 0 || std::memcmp(file.data(), "GIF89a", 6) == 0);
 }
 
-Bitmap readGif(std::span<const std::uint8_t> file)
-{
-    Input input{file};
-    int error = 0;
-    OpenGif open{DGifOpen(&input, readInput, &error)};
-    if (!open.gif) {
-        const char* why = GifErrorString(error);
-        throw GifError(std::string("the GIF header cannot be read") + (why ? std::string(": ") + why : ""));
-    }
-    GifFileType* gif = open.gif;
-    if (const std::optional<std::string> refusal = sizeRefusal(gif->SWidth, gif->SHeight))
-        throw GifError(*refusal);
+namespace {
+
+// One image of a GIF, as the file gives it.
+struct GifImage {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<ColourEntry> table; // 256 entries, the transparent one at alpha 0
     std::optional<int> transparent;
-    for (;;) {
-        GifRecordType record = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif, &record) == GIF_ERROR)
-            fail(gif, "the GIF ends before its first image");
-        if (record == TERMINATE_RECORD_TYPE)
-            throw GifError("the GIF holds no image");
-        if (record == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
-                fail(gif, "an extension block is damaged");
-            // The graphic control block before the image gives its transparent index.
-            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
-                GraphicsControlBlock control{};
-                if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
-                    transparent = control.TransparentColor >= 0 ? std::optional<int>(control.TransparentColor)
-                                                                : std::nullopt;
-            }
-            while (block)
-                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
-                    fail(gif, "an extension block is damaged");
-            continue;
+    int disposal = DISPOSAL_UNSPECIFIED;
+    std::vector<std::uint8_t> indices; // width x height, rows top to bottom
+};
+
+// The images of a GIF one after another, each checked against the limits
+// before its pixels are read.
+class GifImages {
+  public:
+    explicit GifImages(std::span<const std::uint8_t> file) : m_input{file}
+    {
+        int error = 0;
+        m_open.gif = DGifOpen(&m_input, readInput, &error);
+        if (!m_open.gif) {
+            const char* why = GifErrorString(error);
+            throw GifError(std::string("the GIF header cannot be read") +
+                           (why ? std::string(": ") + why : ""));
         }
-        if (record != IMAGE_DESC_RECORD_TYPE)
-            continue;
+        if (const std::optional<std::string> refusal = sizeRefusal(screenWidth(), screenHeight()))
+            throw GifError(*refusal);
+    }
+    std::int32_t screenWidth() const { return m_open.gif->SWidth; }
+    std::int32_t screenHeight() const { return m_open.gif->SHeight; }
+
+    // The next image, or none after the last.
+    std::optional<GifImage> next()
+    {
+        GifFileType* gif = m_open.gif;
+        GifImage image;
+        for (;;) {
+            GifRecordType record = UNDEFINED_RECORD_TYPE;
+            if (DGifGetRecordType(gif, &record) == GIF_ERROR)
+                fail(gif,
+                     m_images == 0 ? "the GIF ends before its first image" : "the GIF ends inside an image");
+            if (record == TERMINATE_RECORD_TYPE)
+                return std::nullopt;
+            if (record == EXTENSION_RECORD_TYPE) {
+                int code = 0;
+                GifByteType* block = nullptr;
+                if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+                    fail(gif, "an extension block is damaged");
+                // The graphic control block before an image gives its transparent index and disposal.
+                if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+                    GraphicsControlBlock control{};
+                    if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
+                        image.transparent = control.TransparentColor >= 0
+                                                ? std::optional<int>(control.TransparentColor)
+                                                : std::nullopt;
+                        image.disposal = control.DisposalMode;
+                    }
+                }
+                while (block)
+                    if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+                        fail(gif, "an extension block is damaged");
+                continue;
+            }
+            if (record == IMAGE_DESC_RECORD_TYPE)
+                break;
+        }
         if (DGifGetImageDesc(gif) == GIF_ERROR)
-            fail(gif, "the first image's descriptor or the start of its data is damaged");
+            fail(gif, "an image's descriptor or the start of its data is damaged");
         const GifImageDesc& desc = gif->Image;
         if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
-            throw GifError("the first image has no pixels");
+            throw GifError("an image has no pixels");
         if (const std::optional<std::string> refusal = sizeRefusal(desc.Width, desc.Height))
             throw GifError(*refusal);
-        std::vector<ColourEntry> table = tableOf(desc.ColorMap ? desc.ColorMap : gif->SColorMap);
-        if (transparent)
-            table[std::size_t(*transparent)].alpha = 0;
-        Bitmap sheet(gif->SWidth, gif->SHeight, PixelFormat::png(Samples::palette, 8), std::move(table));
-        if (transparent)
-            for (std::int32_t y = 0; y < sheet.height(); ++y)
-                std::memset(sheet.row(y), *transparent, std::size_t(sheet.width()));
-        // The image's rows, in the order the file stores them: four passes when interlaced.
+        image.left = desc.Left;
+        image.top = desc.Top;
+        image.width = desc.Width;
+        image.height = desc.Height;
+        image.table = tableOf(desc.ColorMap ? desc.ColorMap : gif->SColorMap);
+        if (image.transparent)
+            image.table[std::size_t(*image.transparent)].alpha = 0;
+        image.indices.resize(std::size_t(desc.Width) * std::size_t(desc.Height));
+        // The rows in the order the file stores them: four passes when interlaced.
         std::vector<std::int32_t> order;
         if (desc.Interlace) {
             for (const auto& [first, step] :
@@ -131,20 +162,89 @@ Bitmap readGif(std::span<const std::uint8_t> file)
             for (std::int32_t y = 0; y < desc.Height; ++y)
                 order.push_back(y);
         }
-        std::vector<GifPixelType> line(std::size_t(desc.Width));
-        for (const std::int32_t y : order) {
-            if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR)
-                fail(gif, "the first image's data is damaged or ends early");
-            // What lies past the screen's edge is not shown.
-            const std::int64_t top = std::int64_t(desc.Top) + y;
-            if (top >= sheet.height() || desc.Left >= sheet.width())
-                continue;
-            const std::size_t shown =
-                std::size_t(std::min<std::int64_t>(desc.Width, sheet.width() - desc.Left));
-            std::memcpy(sheet.row(std::int32_t(top)) + desc.Left, line.data(), shown);
-        }
-        return sheet;
+        for (const std::int32_t y : order)
+            if (DGifGetLine(gif, image.indices.data() + std::size_t(y) * std::size_t(desc.Width),
+                            desc.Width) == GIF_ERROR)
+                fail(gif, "an image's data is damaged or ends early");
+        ++m_images;
+        return image;
     }
+
+  private:
+    Input m_input;
+    OpenGif m_open;
+    int m_images = 0;
+};
+
+} // namespace
+
+Bitmap readGif(std::span<const std::uint8_t> file)
+{
+    GifImages images(file);
+    const std::optional<GifImage> first = images.next();
+    if (!first)
+        throw GifError("the GIF holds no image");
+    Bitmap sheet(images.screenWidth(), images.screenHeight(), PixelFormat::png(Samples::palette, 8),
+                 first->table);
+    if (first->transparent)
+        for (std::int32_t y = 0; y < sheet.height(); ++y)
+            std::memset(sheet.row(y), *first->transparent, std::size_t(sheet.width()));
+    // What lies past the screen's edge is not shown.
+    for (std::int32_t y = 0; y < first->height && first->top + y < sheet.height(); ++y) {
+        if (first->left >= sheet.width())
+            break;
+        const std::size_t shown =
+            std::size_t(std::min<std::int64_t>(first->width, sheet.width() - first->left));
+        std::memcpy(sheet.row(first->top + y) + first->left,
+                    first->indices.data() + std::size_t(y) * std::size_t(first->width), shown);
+    }
+    return sheet;
+}
+
+GifFrames readGifFrames(std::span<const std::uint8_t> file)
+{
+    GifImages images(file);
+    const std::int32_t width = images.screenWidth(), height = images.screenHeight();
+    // The screen as a browser shows it, transparent where nothing is drawn yet.
+    std::vector<std::uint8_t> canvas(std::size_t(width) * std::size_t(height) * 4, 0);
+    std::vector<std::vector<std::uint8_t>> shown;
+    while (std::optional<GifImage> image = images.next()) {
+        const std::vector<std::uint8_t> before =
+            image->disposal == DISPOSE_PREVIOUS ? canvas : std::vector<std::uint8_t>();
+        const std::int32_t right = std::min(width, image->left + image->width);
+        const std::int32_t bottom = std::min(height, image->top + image->height);
+        for (std::int32_t y = image->top; y < bottom; ++y)
+            for (std::int32_t x = image->left; x < right; ++x) {
+                const ColourEntry& c =
+                    image->table[image->indices[std::size_t(y - image->top) * std::size_t(image->width) +
+                                                std::size_t(x - image->left)]];
+                if (c.alpha == 0)
+                    continue;
+                std::uint8_t* p = canvas.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
+                p[0] = c.red, p[1] = c.green, p[2] = c.blue, p[3] = 255;
+            }
+        if (std::int64_t(shown.size() + 1) * height > maxPictureSide ||
+            std::int64_t(shown.size() + 1) * height * width > maxPicturePixels)
+            throw GifError("the GIF's images, one under another, would be more than a picture can hold");
+        shown.push_back(canvas);
+        if (image->disposal == DISPOSE_BACKGROUND) {
+            for (std::int32_t y = image->top; y < bottom; ++y)
+                std::memset(canvas.data() +
+                                (std::size_t(y) * std::size_t(width) + std::size_t(image->left)) * 4,
+                            0, std::size_t(std::max(0, right - image->left)) * 4);
+        } else if (image->disposal == DISPOSE_PREVIOUS) {
+            canvas = before;
+        }
+    }
+    if (shown.empty())
+        throw GifError("the GIF holds no image");
+    GifFrames frames{width, height,
+                     Bitmap(width, height * std::int32_t(shown.size()), PixelFormat::png(Samples::rgba, 8))};
+    for (std::size_t k = 0; k < shown.size(); ++k)
+        for (std::int32_t y = 0; y < height; ++y)
+            std::memcpy(frames.strip.row(std::int32_t(k) * height + y),
+                        shown[k].data() + std::size_t(y) * std::size_t(width) * 4, std::size_t(width) * 4);
+    return frames;
 }
 
 } // namespace tessarine

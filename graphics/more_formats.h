@@ -20,6 +20,18 @@ bool isGif(std::span<const std::uint8_t> file);
 // where it has one, else 0.
 Bitmap readGif(std::span<const std::uint8_t> file);
 
+// Every image of an animated GIF as the screen shows it at that step, as
+// browsers compose them (transparency, and each image's disposal applied;
+// a disposed image's place is cleared to transparent): RGBA 8 pictures of
+// the screen's size, one under another in one strip. Records that cannot be
+// read after an image end the animation there, as browsers show it.
+struct GifFrames {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    Bitmap strip;
+};
+GifFrames readGifFrames(std::span<const std::uint8_t> file);
+
 // "RIFF", a size, "WEBP".
 bool isWebp(std::span<const std::uint8_t> file);
 // A lossless or lossy WebP, as RGBA 8 where it has alpha, else RGB 8; of an

@@ -21,7 +21,7 @@ _tessarine_break()
         COMPREPLY=($(compgen -W "-h --help --version -W --width -H --height -o --out -p --pattern -s --start
             -n --dry-run -q --quiet --offset --gap --grid --order --partial --skip-empty --skip-cells
             --keep-numbers --detect --guesses --auto --sprites --merge --align --format --compression --atlas
-            --atlas-format --animation --animations --fps --sync -r --recursive --json --trim --own-size --dedupe --animate" -- "$cur"))
+            --atlas-format --animation --animations --fps --sync -r --recursive --json --trim --own-size --dedupe --animate --gif-frames" -- "$cur"))
         return
     fi
     # Sheets and folders of sheets.

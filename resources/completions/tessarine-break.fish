@@ -36,3 +36,4 @@ complete -c tessarine-break -l trim -d 'Cut each frame to its content (=#RRGGBB:
 complete -c tessarine-break -l own-size -d 'With --sprites: each sprite at its own size'
 complete -c tessarine-break -l dedupe -d 'Write a frame equal to an earlier one only once'
 complete -c tessarine-break -l animate -r -F -d 'Write the frames as one animation (.png or .gif)'
+complete -c tessarine-break -l gif-frames -d "An animated GIF's images as the frames"

@@ -82,6 +82,22 @@ TEST(SheetFormats, GifTgaAndWebpSheetsCutIntoExactFrames)
     expectFramesCutExactly(TESSARINE_MORE_FORMATS_DIR "/transparent.gif", bmp, 50, false);
 }
 
+// --gif-frames: each image of an animated GIF, composed, is a frame of the screen's size.
+TEST(SheetFormats, AnAnimatedGifsImagesAreItsFrames)
+{
+    test::TempDir dir;
+    const test::CliResult r = test::runCliWith(
+        {"-n", "--gif-frames", "-o", dir.path().string(), TESSARINE_MORE_FORMATS_DIR "/chi.gif"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 31);
+    EXPECT_NE(r.out.find("31\t0\t7200\t" + dir.path().string() + "/chi 31.png\n"), std::string::npos)
+        << r.out;
+    const test::CliResult notGif =
+        test::runCliWith({"-n", "--gif-frames", TESSARINE_MORE_FORMATS_DIR "/la.tga"});
+    EXPECT_EQ(notGif.status, 1);
+    EXPECT_NE(notGif.err.find("--gif-frames takes a GIF's images"), std::string::npos) << notGif.err;
+}
+
 // A sheet no reader takes is refused with the reader's reason.
 TEST(SheetFormats, ABrokenSheetIsRefusedWithItsReason)
 {

@@ -1,4 +1,5 @@
 #include "graphics/error.h"
+#include "graphics/file_bytes.h"
 #include "graphics/more_formats.h"
 #include "graphics/picture.h"
 #include "graphics/rgba.h"
@@ -81,6 +82,52 @@ TEST(MoreFormats, EachFileIsReadAsTheReferenceReadsItOrRefused)
         EXPECT_TRUE(sheet.format().isPng());
         EXPECT_EQ(rgbaHash(sheet), e.hash);
     }
+}
+
+// Each image of an animated GIF, composed, is the picture Pillow composes;
+// a disposed image's place is clear, as browsers show it.
+TEST(MoreFormats, AnAnimatedGifsImagesAreComposedAsBrowsersShowThem)
+{
+    std::ifstream in(TESSARINE_MORE_FORMATS_DIR "/expected-gif-frames.txt");
+    int files = 0;
+    for (std::string line; std::getline(in, line); ++files) {
+        std::istringstream fields(line);
+        std::string file, second;
+        fields >> file >> second;
+        SCOPED_TRACE(file);
+        const ByteBuffer bytes = readFileBytes(std::string(TESSARINE_MORE_FORMATS_DIR "/") + file);
+        if (second == "refused") {
+            EXPECT_THROW(readGifFrames(bytes), GifError);
+            continue;
+        }
+        if (second == "either") {
+            try {
+                EXPECT_GT(readGifFrames(bytes).strip.height(), 0);
+            } catch (const GifError&) {
+            }
+            continue;
+        }
+        const std::int32_t width = std::stoi(second);
+        std::int32_t height = 0;
+        fields >> height;
+        std::vector<std::uint64_t> expected;
+        for (std::string hash; fields >> hash;)
+            expected.push_back(std::stoull(hash, nullptr, 16));
+        const GifFrames frames = readGifFrames(bytes);
+        ASSERT_EQ(frames.width, width);
+        ASSERT_EQ(frames.height, height);
+        ASSERT_EQ(frames.strip.height(), height * std::int32_t(expected.size()));
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            Bitmap frame(width, height, frames.strip.format());
+            frame.copyRectangle(frames.strip, 0, std::int32_t(k) * height, width, height, 0, 0);
+            EXPECT_EQ(rgbaHash(frame), expected[k]) << "image " << k + 1;
+        }
+    }
+    EXPECT_EQ(files, 34);
+    // Disposal to the background clears the image's place.
+    const GifFrames disposed = readGifFrames(readFileBytes(TESSARINE_MORE_FORMATS_DIR "/dispose_bgnd.gif"));
+    ASSERT_EQ(disposed.strip.height(), disposed.height * 5);
+    EXPECT_EQ(colourAt(disposed.strip, 5, disposed.height * 2 + 10).alpha, 0);
 }
 
 // A GIF's palette and transparent index stay a palette, so that its frames are palette PNGs.

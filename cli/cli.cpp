@@ -555,8 +555,11 @@ int runAll(Options& options, std::ostream& out, std::ostream& err, bool errIsTer
                     (std::filesystem::path(options.destination) / sheetName(sheet.path)).string();
             for (AtlasChoice choice : options.atlases.atlases()) {
                 choice.path = *atlasOfSheet(choice, sheet.path, several);
+                // A folder that cannot be made leaves the atlas to fail with the reason.
+                std::error_code ignored;
                 if (several)
-                    std::filesystem::create_directories(std::filesystem::path(choice.path).parent_path());
+                    std::filesystem::create_directories(std::filesystem::path(choice.path).parent_path(),
+                                                        ignored);
                 one.atlasFiles.push_back(std::move(choice));
             }
             if (bar)

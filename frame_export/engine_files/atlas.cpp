@@ -59,16 +59,18 @@ std::string sheetPathFrom(const std::string& atlasPath, const std::string& sheet
 
 namespace {
 
-const std::string& checked(const std::string& path, const std::optional<FileIdentity>& sheet)
+const std::string& checked(const std::string& path, const std::optional<FileIdentity>& sheet,
+                           const char* what)
 {
-    checkReplaceable(path, sheet, "atlas");
+    checkReplaceable(path, sheet, what);
     return path;
 }
 
 } // namespace
 
-AtlasFile::AtlasFile(const std::string& path, const std::optional<FileIdentity>& sheet, bool sync)
-    : m_file(checked(path, sheet), FileCalls::system(),
+AtlasFile::AtlasFile(const std::string& path, const std::optional<FileIdentity>& sheet, bool sync,
+                     const char* what)
+    : m_file(checked(path, sheet, what), FileCalls::system(),
              FileCalls::system().closeMayReportWriteErrors(folderOf(path)), sync),
       m_folder(sync ? folderOf(path) : std::string())
 {

@@ -38,7 +38,9 @@ std::string sheetPathFrom(const std::string& atlasPath, const std::string& sheet
 // and its name once it is.
 class AtlasFile {
   public:
-    AtlasFile(const std::string& path, const std::optional<FileIdentity>& sheet, bool sync = false);
+    // `what` names the file in a refusal ("The atlas ... would replace the sheet itself").
+    AtlasFile(const std::string& path, const std::optional<FileIdentity>& sheet, bool sync = false,
+              const char* what = "atlas");
     void write(const std::string& text);
 
   private:

@@ -33,7 +33,7 @@ BreakPlan runBreak(const Bitmap& source, const BreakSettings& settings,
         const std::vector<std::uint8_t> bytes =
             animationBytes(source, plan, animation->format(), animation->framesPerSecond);
         texts.emplace_back(bytes.begin(), bytes.end());
-        files.emplace_back(animation->path, settings.sheetFile, settings.syncFiles);
+        files.emplace_back(animation->path, settings.sheetFile, settings.syncFiles, "animation");
     }
     if (dryRun)
         checkFrameNames(plan, settings.nameTemplate, settings.sheetFile, false);

@@ -91,6 +91,7 @@ fuzz: deps
 	    mkdir -p $(FUZZ_BUILD_DIR)/corpus/$$t $(FUZZ_BUILD_DIR)/findings/$$t; \
 	    seeds="fuzz/corpus/$$t"; [ $$t = bmp_reader ] && seeds="$$seeds tests/fixtures/bmpsuite"; \
 	    [ $$t = png_reader ] && seeds="$$seeds tests/fixtures/pngsuite tests/fixtures/png-crashers"; \
+	    [ $$t = more_formats ] && seeds="$$seeds tests/fixtures/more-formats"; \
 	    $(FUZZ_BUILD_DIR)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	        -artifact_prefix=$(FUZZ_BUILD_DIR)/findings/$$t/ $(FUZZ_BUILD_DIR)/corpus/$$t $$seeds || exit 1; \
 	done

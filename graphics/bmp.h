@@ -61,7 +61,6 @@ class BmpPartFiles {
     void write(const Bitmap& source, std::int64_t x, std::int64_t y, int fd, FileCalls& calls);
 
   private:
-    std::int32_t m_width;
     std::int32_t m_height;
     int m_bitsPerPixel;
     std::size_t m_rowBytes;

@@ -163,7 +163,7 @@ void writeBmp(const Bitmap& bitmap, int fd, std::vector<std::uint8_t>& scratch, 
 }
 
 BmpPartFiles::BmpPartFiles(const Bitmap& source, std::int32_t width, std::int32_t height)
-    : m_width(width), m_height(height), m_bitsPerPixel(source.format().bitsPerPixel)
+    : m_height(height), m_bitsPerPixel(source.format().bitsPerPixel)
 {
     requireBmpPixels(source);
     if (m_bitsPerPixel == 2)

@@ -102,8 +102,9 @@ bool cellsHoldSeveralSprites(const Bitmap& sheet, const SheetKeys& keys, const E
                                             [&](std::int32_t y, std::uint8_t* marks) {
                                                 keys.read(std::int32_t(top + y), row.data());
                                                 for (std::int64_t x = 0; x < width; ++x)
-                                                    marks[x] = (row[std::size_t(x)] != background) &
-                                                               (row[std::size_t(x)] != lines);
+                                                    marks[x] =
+                                                        std::uint8_t(row[std::size_t(x)] != background) &
+                                                        std::uint8_t(row[std::size_t(x)] != lines);
                                             });
             if (pieces) {
                 for (const Piece& piece : *pieces)

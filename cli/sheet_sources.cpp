@@ -1,8 +1,7 @@
 #include "cli/sheet_sources.h"
 
 #include "graphics/file_descriptor.h"
-#include "graphics/more_formats.h"
-#include "graphics/png.h"
+#include "graphics/picture.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,15 +24,16 @@ bool looksLikeASheet(const fs::path& path)
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!file.isOpen())
         return false;
-    std::array<std::uint8_t, 18> head{};
+    std::array<std::uint8_t, sheetHeadBytes> head{};
     const ssize_t read = ::read(file.get(), head.data(), head.size());
-    const std::span<const std::uint8_t> bytes(head.data(), std::size_t(std::max<ssize_t>(read, 0)));
+    const std::optional<SheetFormat> format =
+        sheetFormatOf(std::span<const std::uint8_t>(head.data(), std::size_t(std::max<ssize_t>(read, 0))));
+    if (format != SheetFormat::tga)
+        return format.has_value();
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    return isPng(bytes) || isGif(bytes) || isWebp(bytes) ||
-           (bytes.size() >= 2 && head[0] == 'B' && head[1] == 'M') ||
-           (extension == ".tga" && looksLikeTga(bytes));
+    return extension == ".tga";
 }
 
 template <class Walk>

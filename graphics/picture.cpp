@@ -53,11 +53,6 @@ bool looksLikeDamagedPng(const ByteBuffer& bytes)
     return bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
 }
 
-bool looksLikeBmp(const ByteBuffer& bytes)
-{
-    return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
-}
-
 Bitmap sheetFrom(ByteBuffer bytes)
 {
     if (isPng(bytes)) {
@@ -70,16 +65,35 @@ Bitmap sheetFrom(ByteBuffer bytes)
     if (looksLikeDamagedPng(bytes))
         throw PngError("the PNG signature is damaged, as a transfer in text mode leaves it; copy the file "
                        "again in binary mode");
-    if (isGif(bytes) || isWebp(bytes) || (!looksLikeBmp(bytes) && looksLikeTga(bytes))) {
-        Bitmap sheet = isGif(bytes) ? readGif(bytes) : isWebp(bytes) ? readWebp(bytes) : readTga(bytes);
+    const std::optional<SheetFormat> format = sheetFormatOf(bytes);
+    if (format == SheetFormat::gif || format == SheetFormat::webp || format == SheetFormat::tga) {
+        Bitmap sheet = format == SheetFormat::gif    ? readGif(bytes)
+                       : format == SheetFormat::webp ? readWebp(bytes)
+                                                     : readTga(bytes);
         if (!bytes.intact())
             throw LoadError(fileChangedWhileRead);
         return sheet;
     }
+    // Anything else is the BMP reader's, which says why it is none.
     return readBmp(std::move(bytes));
 }
 
 } // namespace
+
+std::optional<SheetFormat> sheetFormatOf(std::span<const std::uint8_t> head)
+{
+    if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M')
+        return SheetFormat::bmp;
+    if (isPng(head))
+        return SheetFormat::png;
+    if (isGif(head))
+        return SheetFormat::gif;
+    if (isWebp(head))
+        return SheetFormat::webp;
+    if (looksLikeTga(head))
+        return SheetFormat::tga;
+    return std::nullopt;
+}
 
 Bitmap loadPicture(const std::string& path)
 {

@@ -4,6 +4,8 @@
 #include "graphics/png.h"
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 namespace tessarine {
@@ -14,6 +16,15 @@ namespace tessarine {
 // extension, a file that cannot be read, or one the reader refuses throws
 // LoadError with the reason (which does not name the file).
 Bitmap loadPicture(const std::string& path);
+
+// The file formats a sheet is read from.
+enum class SheetFormat { bmp, png, gif, webp, tga };
+
+// The format a file's first bytes (18 are enough) tell: a signature ("BM",
+// PNG's, "GIF8", RIFF WEBP), else a TGA header that holds together (a TGA
+// has no signature); none for anything else.
+std::optional<SheetFormat> sheetFormatOf(std::span<const std::uint8_t> head);
+inline constexpr std::size_t sheetHeadBytes = 18;
 
 // Loads a sprite sheet by what its bytes are, whatever its name: a PNG file
 // (by its signature) goes to the PNG reader, anything else to the BMP reader.

@@ -7,9 +7,7 @@
 #include "frame_export/sheet/messages.h"
 #include "frame_export/writing/break_command.h"
 #include "graphics/error.h"
-#include "graphics/more_formats.h"
 #include "graphics/picture.h"
-#include "graphics/png.h"
 #include "main_window/accessible_window.h"
 #include "main_window/anchors.h"
 #include "main_window/animation_player.h"
@@ -358,12 +356,10 @@ void TForm1::openFile(const QString& fileName)
         QFile file(fileName);
         QByteArray head;
         if (file.open(QIODevice::ReadOnly))
-            head = file.read(18);
-        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(head.constData()),
-                                                  std::size_t(head.size()));
-        const bool sheet = tessarine::isPng(bytes) || tessarine::isGif(bytes) || tessarine::isWebp(bytes) ||
-                           (!head.startsWith("BM") && tessarine::looksLikeTga(bytes));
-        if (!sheet) {
+            head = file.read(tessarine::sheetHeadBytes);
+        const std::optional<tessarine::SheetFormat> format = tessarine::sheetFormatOf(
+            {reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size())});
+        if (!format || format == tessarine::SheetFormat::bmp) {
             OpenBitmap(fileName);
             return;
         }

@@ -346,16 +346,11 @@ void runSheet(Options& options, SheetReport& report, std::ostream& out, const Pr
         fail(1, messages::cannotReadSource(options.source, e.what()));
         report.namesSheet = true;
     };
-    // A run that reads the sheet's pixels before it writes (finding the grid
-    // or the sprites, skipping empty cells, trimming, finding duplicates,
-    // making the animation) or
-    // writes nothing waits for the whole sheet; any other writes each frame
-    // once its rows are decoded.
-    const std::optional<SheetLayout> layout = options.layout.layout();
-    const bool writesAsRowsDecode = !options.layout.detect() && !options.layout.autoLayout() &&
-                                    !options.sprites.settings() && !(layout && layout->skipEmpty) &&
-                                    !options.trim && !options.dedupe &&
-                                    options.atlases.animationFile().empty() && !options.dryRun;
+    // A run that finds the grid before it cuts, or writes nothing, waits for
+    // the whole sheet; any other writes each frame once its rows are decoded,
+    // unless it reads the whole sheet first (readsWholeSheet).
+    const bool writesAsRowsDecode =
+        !options.layout.detect() && !options.layout.autoLayout() && !options.dryRun;
     std::unique_ptr<PngRowsDecoding> decoding;
     Bitmap mapped;
     try {
@@ -446,6 +441,9 @@ void runSheet(Options& options, SheetReport& report, std::ostream& out, const Pr
                 sheet.imagePath = sheetPathFrom(choice.path, options.source);
             atlases.push_back({choice.path, choice.format, std::move(sheet), options.atlases.animations()});
         }
+        // A sheet the plan reads whole is refused, where it is damaged, before the destination is made.
+        if (decoding && readsWholeSheet(settings, animationFile(options)))
+            decoding->finish();
         if (decoding && writesAsRowsDecode)
             settings.waitForRows = [&](std::int32_t end) { decoding->waitForRows(end); };
         settings.sheetFile = identityOf(options.source);

@@ -9,10 +9,18 @@
 
 namespace tessarine {
 
+bool readsWholeSheet(const BreakSettings& settings, const std::optional<AnimationFileRequest>& animation)
+{
+    return settings.sprites || (settings.layout && settings.layout->skipEmpty) || settings.trim ||
+           settings.dedupe || animation;
+}
+
 BreakPlan runBreak(const Bitmap& source, const BreakSettings& settings,
                    const std::vector<AtlasRequest>& atlases, ProgressSink& progress, bool dryRun,
                    const std::optional<AnimationFileRequest>& animation)
 {
+    if (settings.waitForRows && readsWholeSheet(settings, animation))
+        settings.waitForRows(source.height());
     // Each atlas is a view of the very plan the frames are written by, and
     // every one is made before the first frame.
     BreakPlan plan = planBreak(source, settings);

@@ -9,6 +9,7 @@
 #include "cli/sprite_options.h"
 #include "cli/terminal_progress.h"
 #include "frame_export/finding/grid_detection.h"
+#include "frame_export/plan/frame_parts.h"
 #include "frame_export/plan/frame_scan.h"
 #include "frame_export/plan/run_report.h"
 #include "frame_export/run/break_run.h"
@@ -192,7 +193,7 @@ void printFrames(const BreakPlan& plan, const BreakSettings& settings, std::ostr
     std::vector<std::string> files;
     for (FrameScan scan(plan); !scan.done(); scan.advance()) {
         files.push_back(run_report::escapedName(names.name(scan.number())));
-        const FramePart part = plan.parts ? (*plan.parts)[scan.index()] : FramePart{};
+        const FramePart part = partOf(plan, scan.index());
         out << scan.number() << '\t' << scan.x() + part.x << '\t' << scan.y() + part.y << '\t'
             << files.back();
         if (plan.parts)
@@ -312,15 +313,21 @@ std::string optionsFor(const BreakSettings& settings)
     return line;
 }
 
-// The animation file --animate asks for, {name} the sheet's name.
+// The path with each {name} the sheet's name.
+std::string withSheetName(std::string path, const std::string& sheet)
+{
+    for (std::size_t at; (at = path.find("{name}")) != std::string::npos;)
+        path.replace(at, 6, sheetName(sheet));
+    return path;
+}
+
+// The animation file --animate asks for.
 std::optional<AnimationFileRequest> animationFile(const Options& options)
 {
-    std::string path = options.atlases.animationFile();
-    if (path.empty())
+    if (options.atlases.animationFile().empty())
         return std::nullopt;
-    for (std::size_t at; (at = path.find("{name}")) != std::string::npos;)
-        path.replace(at, 6, sheetName(options.source));
-    return AnimationFileRequest{path, options.atlases.animations().framesPerSecond};
+    return AnimationFileRequest{withSheetName(options.atlases.animationFile(), options.source),
+                                options.atlases.animations().framesPerSecond};
 }
 
 // What runSheet prints: the dry run's and --detect's lines, and the summary.
@@ -496,16 +503,12 @@ void runSheet(Options& options, SheetReport& report, std::ostream& out, const Pr
 // the folder it names. None where it names neither.
 std::optional<std::string> atlasOfSheet(const AtlasChoice& choice, const std::string& sheet, bool several)
 {
-    std::string path = choice.path;
-    const std::string name = sheetName(sheet);
-    bool named = false;
-    for (std::size_t at; (at = path.find("{name}")) != std::string::npos; named = true)
-        path.replace(at, 6, name);
-    if (named || !several)
-        return path;
+    if (choice.path.find("{name}") != std::string::npos || !several)
+        return withSheetName(choice.path, sheet);
     std::error_code error;
-    if (path.ends_with('/') || std::filesystem::is_directory(path, error))
-        return (std::filesystem::path(path) / (name + atlasExtension(choice.format))).string();
+    if (choice.path.ends_with('/') || std::filesystem::is_directory(choice.path, error))
+        return (std::filesystem::path(choice.path) / (sheetName(sheet) + atlasExtension(choice.format)))
+            .string();
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/json_report.h"
 
 #include "frame_export/engine_files/text_escapes.h"
+#include "frame_export/plan/frame_parts.h"
 #include "frame_export/plan/frame_scan.h"
 #include "frame_export/sheet/frame_file_name.h"
 
@@ -44,8 +45,7 @@ Json framesOf(const SheetReport& sheet)
     FrameNames names(sheet.nameTemplate);
     for (FrameScan scan(plan); !scan.done(); scan.advance()) {
         // A frame cut down is its part; one of an earlier frame's pixels names that frame's file.
-        const FramePart part =
-            plan.parts ? (*plan.parts)[scan.index()] : FramePart{0, 0, plan.frameWidth, plan.frameHeight};
+        const FramePart part = partOf(plan, scan.index());
         Json frame{{"file", validUtf8(names.name(scan.number()))},
                    {"number", scan.number()},
                    {"x", scan.x() + part.x},

@@ -16,6 +16,13 @@ namespace tessarine {
 std::vector<FramePart> trimmedParts(const Bitmap& sheet, const BreakPlan& plan,
                                     std::optional<Rgb> background);
 
+// The part of frame `index` its file holds: its part where the plan cuts
+// frames down, else the whole frame.
+inline FramePart partOf(const BreakPlan& plan, std::uint32_t index)
+{
+    return plan.parts ? (*plan.parts)[index] : FramePart{0, 0, plan.frameWidth, plan.frameHeight};
+}
+
 // Each sprite's box in its frame.
 std::vector<FramePart> spriteBoxParts(const BreakPlan& plan);
 

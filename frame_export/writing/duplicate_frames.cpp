@@ -24,21 +24,20 @@ std::vector<std::int32_t> findDuplicateFrames(const Bitmap& source, const BreakP
                                               FrameFileFormat format)
 {
     std::vector<std::int32_t> sameAs(plan.count, -1);
-    std::unordered_multimap<std::size_t, std::uint32_t> seen;
+    // The first frame of each kind, where it lies, to cut it again for a frame of the same hash.
+    std::unordered_multimap<std::size_t, FrameScan> firsts;
     FrameCutter cutter(source, plan, format), earlier(source, plan, format);
-    std::vector<FrameScan> scans; // where each frame lies, to cut an earlier one again
     for (FrameScan scan(plan); !scan.done(); scan.advance()) {
-        scans.push_back(scan);
         const Bitmap& frame = cutter.cut(scan);
         const std::size_t hash = hashOf(frame);
-        const auto [first, last] = seen.equal_range(hash);
+        const auto [first, last] = firsts.equal_range(hash);
         for (auto it = first; it != last; ++it)
-            if (earlier.cut(scans[it->second]) == frame) {
-                sameAs[scan.index()] = std::int32_t(it->second);
+            if (earlier.cut(it->second) == frame) {
+                sameAs[scan.index()] = std::int32_t(it->second.index());
                 break;
             }
         if (sameAs[scan.index()] < 0)
-            seen.emplace(hash, scan.index());
+            firsts.emplace(hash, scan);
     }
     return sameAs;
 }
